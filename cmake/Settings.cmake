@@ -1,0 +1,33 @@
+# One compile-settings target that every module links.
+add_library(qv_settings INTERFACE)
+target_compile_features(qv_settings INTERFACE cxx_std_20)
+target_compile_options(qv_settings INTERFACE
+  -Wall -Wextra -Wno-unused-parameter
+  $<$<COMPILE_LANGUAGE:CXX>:-Wno-deprecated-declarations>)
+target_compile_definitions(qv_settings INTERFACE
+  QT_USE_QSTRINGBUILDER)
+target_include_directories(qv_settings INTERFACE ${PROJECT_SOURCE_DIR})
+
+# Adds one Qt Test executable as a CTest test.
+#   qv_add_test(NAME tst_x SOURCES a.cpp LIBS qv_common [GUI] [FIXTURES db])
+function(qv_add_test)
+  cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE qv_settings qv_testsupport Qt6::Test ${T_LIBS})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  set(env "QV_TEST_ROOT=${CMAKE_BINARY_DIR}/test-home/${T_NAME}")
+  if(NOT T_GUI)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  if(T_FIXTURES)
+    set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
+  endif()
+  if(T_LABELS)
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  endif()
+endfunction()

@@ -1,0 +1,236 @@
+// Utility functions except registry access (uUtil_Reg.cpp).
+#include "common/uUtil.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <mutex>
+#include <unistd.h>
+
+#include "common/Clock.h"
+#include "platform/messages.h"
+#include "platform/processes.h"
+#include "platform/textcodec.h"
+
+namespace qv {
+
+// --- log -------------------------------------------------------------------
+
+namespace {
+
+// The log lock: serialises every thread's open-write-close of the daily file.
+std::mutex &logLock() {
+  static std::mutex m;
+  return m;
+}
+
+QMutex &folderMutex() {
+  static QMutex m;
+  return m;
+}
+
+QString &folderOverride() {
+  static QString s;
+  return s;
+}
+
+// Writes all of `data` to `path` (appending, creating the file); false on any error.
+bool appendToFile(const QByteArray &path, const QByteArray &data) {
+  const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0)
+    return false;
+  const char *p = data.constData();
+  qsizetype left = data.size();
+  bool ok = true;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, size_t(left));
+    if (n < 0) {
+      if (errno == EINTR)
+        continue;
+      ok = false;
+      break;
+    }
+    p += n;
+    left -= n;
+  }
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
+QString Log_Folder() {
+  {
+    QMutexLocker lock(&folderMutex());
+    if (!folderOverride().isEmpty())
+      return folderOverride();
+  }
+  const QString env = qEnvironmentVariable("QV_LOG_DIR");
+  if (!env.isEmpty())
+    return env;
+  return QDir::homePath() + QStringLiteral("/Quorvane_Log");
+}
+
+void Log_SetFolder(const QString &folder) {
+  QMutexLocker lock(&folderMutex());
+  folderOverride() = folder;
+}
+
+void Log_Write(int level, const QString &text) {
+  try {
+    const QDateTime now = Clock::now();
+    const QString file = Log_Folder() + QLatin1Char('/') +
+                         now.date().toString(QStringLiteral("yyyy_MM_dd")) +
+                         QStringLiteral(".log");
+    const QString line = QString::asprintf("[L%2.2d]", level) + QLatin1Char('[') +
+                         now.time().toString(QStringLiteral("hh:mm:ss.zzz")) +
+                         QStringLiteral("] ") + text + QStringLiteral("\r\n");
+    const QByteArray path = QFile::encodeName(file);
+    const QByteArray data = line.toUtf8();
+
+    // One write per line under the lock, so lines of different threads never mix.
+    std::lock_guard<std::mutex> lock(logLock());
+    appendToFile(path, data);
+  } catch (...) {
+    // Logging never fails its caller.
+  }
+}
+
+// --- text ------------------------------------------------------------------
+
+QString Only_Digits(const QString &s) {
+  QString out;
+  out.reserve(s.size());
+  for (const QChar c : s)
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+      out += c;
+  return out;
+}
+
+QString Phone_Format(const QString &s) {
+  // Parts past the end of a short text come out empty, so the dashes stay.
+  auto join3 = [&](int a, int b, int c) {
+    return s.mid(0, a) + QLatin1Char('-') + s.mid(a, b) + QLatin1Char('-') + s.mid(a + b, c);
+  };
+  const bool seoul = s.startsWith(QLatin1String("02"));
+  switch (s.size()) {
+  case 11:
+    return join3(3, 4, 4);
+  case 10:
+    return seoul ? join3(2, 4, 4) : join3(3, 3, 4);
+  case 8:
+    return s.mid(0, 4) + QLatin1Char('-') + s.mid(4, 4);
+  default:
+    return seoul ? join3(2, 3, 4) : join3(3, 3, 4);
+  }
+}
+
+namespace {
+
+int base64Value(char16_t c) {
+  if (c >= u'A' && c <= u'Z')
+    return c - u'A';
+  if (c >= u'a' && c <= u'z')
+    return c - u'a' + 26;
+  if (c >= u'0' && c <= u'9')
+    return c - u'0' + 52;
+  if (c == u'+')
+    return 62;
+  if (c == u'/')
+    return 63;
+  return -1;
+}
+
+}  // namespace
+
+QString Base64_Encode(const QString &text) {
+  QByteArray b64 = text.toUtf8().toBase64();
+  b64.replace('=', BASE64_FILL);
+  return QString::fromLatin1(b64);
+}
+
+QString Base64_Decode(const QString &b64) {
+  // Characters outside the alphabet (line breaks, blanks, stray bytes) are
+  // skipped; what remains is decoded in whole groups of four.
+  QString clean;
+  clean.reserve(b64.size());
+  for (const QChar c : b64)
+    if (base64Value(c.unicode()) >= 0 || c == QLatin1Char(BASE64_FILL))
+      clean += c;
+
+  QByteArray out;
+  out.reserve(clean.size() / 4 * 3);
+  const qsizetype whole = clean.size() - clean.size() % 4;
+  for (qsizetype i = 0; i < whole; i += 4) {
+    quint32 bits = 0;
+    int fill = 0;  // trailing fill characters of this group
+    for (int k = 0; k < 4; ++k) {
+      const QChar c = clean.at(i + k);
+      const int v = base64Value(c.unicode());
+      if (v < 0) {
+        ++fill;
+        bits <<= 6;
+      } else {
+        fill = 0;
+        bits = (bits << 6) | quint32(v);
+      }
+    }
+    const int bytes = fill >= 3 ? 0 : 3 - fill;
+    for (int k = 0; k < bytes; ++k)
+      out += char((bits >> (16 - 8 * k)) & 0xFF);
+  }
+  return QString::fromUtf8(out);
+}
+
+QString Base64_DecodeText(const QString &s) {
+  return cp949::toUnicode(QByteArray::fromBase64(s.toLatin1()));
+}
+
+void Key_DigitOnly(QChar &key) {
+  if (key == QChar(8) || (key >= QLatin1Char('0') && key <= QLatin1Char('9')))
+    return;
+  key = QChar(0);
+}
+
+QString Sec_ToClock(int seconds) {
+  return QString::asprintf("%2.2d:%2.2d:%2.2d", seconds / 3600, (seconds % 3600) / 60,
+                           seconds % 60);
+}
+
+QString Sec_ToKorean(int seconds) {
+  const int h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
+  if (h > 0)
+    return QString::asprintf("%2.2d시간%2.2d분%2.2d초", h, m, s);
+  if (m > 0)
+    return QString::asprintf("%2.2d분%2.2d초", m, s);
+  return QString::asprintf("%2.2d초", s);
+}
+
+// --- programs ----------------------------------------------------------------
+
+bool Process_Exists(const QString &exeName) {
+  return !processes::findByName(exeName).empty();
+}
+
+void Program_Run(const QString &folder, const QString &name, const QString &parameters,
+                 const QString &mode) {
+  if (name.isEmpty())
+    return;
+  const QString file = folder + QLatin1Char('/') + name;
+  // The parameter text (partly from the database) reaches the program as one
+  // argument, never through a shell.
+  QStringList args;
+  if (!parameters.isEmpty() && (mode != QLatin1String("ONE") || Process_Exists(name)))
+    args << parameters;
+  processes::start(file, args);
+}
+
+void Process_Kill(const QString &exeName) { processes::killByName(exeName); }
+
+QString Window_GetText(HWND h) { return windowText(h); }
+
+}  // namespace qv

@@ -1,0 +1,52 @@
+#pragma once
+// Free functions every part of the control calls: daily log file, registry
+// access by full path, number and text helpers, Base64, sibling programs.
+#include <QChar>
+#include <QString>
+
+#include "platform/messages.h"
+
+namespace qv {
+
+// Fill character of the system's Base64 (instead of "="). Every peer that
+// exchanges such text (CTI server, telephony service) uses the same one.
+constexpr char BASE64_FILL = '*';
+
+// --- log -------------------------------------------------------------------
+// Log folder: the QV_LOG_DIR environment variable, else ~/Quorvane_Log.
+// Never created here: without it logging is a silent no-op.
+QString Log_Folder();
+void Log_SetFolder(const QString &folder);  // empty restores the default
+void Log_Write(int level, const QString &text);
+
+// --- registry ----------------------------------------------------------------
+// path: "HKEY_CURRENT_USER\\SOFTWARE\\RX730\\CTI Agent_OCX"; the root is compared
+// case-insensitively, any other root text means HKEY_CURRENT_USER.
+QString Reg_ReadString(const QString &path, const QString &name);
+int Reg_ReadInteger(const QString &path, const QString &name);
+void Reg_WriteString(const QString &path, const QString &name, const QString &text);
+void Reg_WriteInteger(const QString &path, const QString &name, int value);
+
+// --- text ------------------------------------------------------------------
+QString Only_Digits(const QString &s);
+QString Phone_Format(const QString &s);
+// Base64 (fill BASE64_FILL) of the text's UTF-8 bytes, and back. Only whole
+// groups of four are decoded; a remainder is ignored.
+QString Base64_Encode(const QString &text);
+QString Base64_Decode(const QString &b64);
+// Standard Base64 ("=" fill), bytes read as CP949.
+QString Base64_DecodeText(const QString &s);
+void Key_DigitOnly(QChar &key);
+QString Sec_ToClock(int seconds);
+QString Sec_ToKorean(int seconds);
+
+// --- programs --------------------------------------------------------------
+bool Process_Exists(const QString &exeName);
+// Starts folder/name; `parameters` reach the program as one argument, never
+// through a shell. mode "ONE" drops the parameters when no such process runs.
+void Program_Run(const QString &folder, const QString &name, const QString &parameters,
+                 const QString &mode);
+void Process_Kill(const QString &exeName);
+QString Window_GetText(HWND h);
+
+}  // namespace qv

@@ -1,0 +1,1 @@
+int qv_control_placeholder = 0;
