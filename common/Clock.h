@@ -8,7 +8,7 @@
 namespace qv {
 
 class Clock {
-public:
+ public:
   using Source = std::function<QDateTime()>;
 
   // Local date and time: the system clock unless a source is set.
@@ -19,7 +19,7 @@ public:
 
 // Sets a clock source for the lifetime of the object (tests).
 class ScopedClock {
-public:
+ public:
   explicit ScopedClock(Clock::Source source) { Clock::setSource(std::move(source)); }
   ~ScopedClock() { Clock::setSource({}); }
   ScopedClock(const ScopedClock &) = delete;

@@ -3,13 +3,14 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 
-#include <cerrno>
 #include <fcntl.h>
-#include <mutex>
 #include <unistd.h>
+#include <cerrno>
+#include <mutex>
 
 #include "common/Clock.h"
 #include "platform/messages.h"
@@ -41,16 +42,14 @@ QString &folderOverride() {
 // Writes all of `data` to `path` (appending, creating the file); false on any error.
 bool appendToFile(const QByteArray &path, const QByteArray &data) {
   const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0)
-    return false;
+  if (fd < 0) return false;
   const char *p = data.constData();
   qsizetype left = data.size();
   bool ok = true;
   while (left > 0) {
     const ssize_t n = ::write(fd, p, size_t(left));
     if (n < 0) {
-      if (errno == EINTR)
-        continue;
+      if (errno == EINTR) continue;
       ok = false;
       break;
     }
@@ -66,12 +65,10 @@ bool appendToFile(const QByteArray &path, const QByteArray &data) {
 QString Log_Folder() {
   {
     QMutexLocker lock(&folderMutex());
-    if (!folderOverride().isEmpty())
-      return folderOverride();
+    if (!folderOverride().isEmpty()) return folderOverride();
   }
   const QString env = qEnvironmentVariable("QV_LOG_DIR");
-  if (!env.isEmpty())
-    return env;
+  if (!env.isEmpty()) return env;
   return QDir::homePath() + QStringLiteral("/Quorvane_Log");
 }
 
@@ -84,8 +81,7 @@ void Log_Write(int level, const QString &text) {
   try {
     const QDateTime now = Clock::now();
     const QString file = Log_Folder() + QLatin1Char('/') +
-                         now.date().toString(QStringLiteral("yyyy_MM_dd")) +
-                         QStringLiteral(".log");
+                         now.date().toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".log");
     const QString line = QString::asprintf("[L%2.2d]", level) + QLatin1Char('[') +
                          now.time().toString(QStringLiteral("hh:mm:ss.zzz")) +
                          QStringLiteral("] ") + text + QStringLiteral("\r\n");
@@ -106,42 +102,36 @@ QString Only_Digits(const QString &s) {
   QString out;
   out.reserve(s.size());
   for (const QChar c : s)
-    if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-      out += c;
+    if (c >= QLatin1Char('0') && c <= QLatin1Char('9')) out += c;
   return out;
 }
 
 QString Phone_Format(const QString &s) {
   // Parts past the end of a short text come out empty, so the dashes stay.
-  auto join3 = [&](int a, int b, int c) {
+  auto join3 = [&](int a, int b, int c) -> QString {
     return s.mid(0, a) + QLatin1Char('-') + s.mid(a, b) + QLatin1Char('-') + s.mid(a + b, c);
   };
   const bool seoul = s.startsWith(QLatin1String("02"));
   switch (s.size()) {
-  case 11:
-    return join3(3, 4, 4);
-  case 10:
-    return seoul ? join3(2, 4, 4) : join3(3, 3, 4);
-  case 8:
-    return s.mid(0, 4) + QLatin1Char('-') + s.mid(4, 4);
-  default:
-    return seoul ? join3(2, 3, 4) : join3(3, 3, 4);
+    case 11:
+      return join3(3, 4, 4);
+    case 10:
+      return seoul ? join3(2, 4, 4) : join3(3, 3, 4);
+    case 8:
+      return s.mid(0, 4) + QLatin1Char('-') + s.mid(4, 4);
+    default:
+      return seoul ? join3(2, 3, 4) : join3(3, 3, 4);
   }
 }
 
 namespace {
 
 int base64Value(char16_t c) {
-  if (c >= u'A' && c <= u'Z')
-    return c - u'A';
-  if (c >= u'a' && c <= u'z')
-    return c - u'a' + 26;
-  if (c >= u'0' && c <= u'9')
-    return c - u'0' + 52;
-  if (c == u'+')
-    return 62;
-  if (c == u'/')
-    return 63;
+  if (c >= u'A' && c <= u'Z') return c - u'A';
+  if (c >= u'a' && c <= u'z') return c - u'a' + 26;
+  if (c >= u'0' && c <= u'9') return c - u'0' + 52;
+  if (c == u'+') return 62;
+  if (c == u'/') return 63;
   return -1;
 }
 
@@ -155,11 +145,12 @@ QString Base64_Encode(const QString &text) {
 
 QString Base64_Decode(const QString &b64) {
   // Characters outside the alphabet (line breaks, blanks, stray bytes) are
-  // skipped; what remains is decoded in whole groups of four.
+  // skipped; what remains is decoded in whole groups of four. A standard "="
+  // fill is taken as filler too, so a text from a stricter encoder survives.
   QString clean;
   clean.reserve(b64.size());
   for (const QChar c : b64)
-    if (base64Value(c.unicode()) >= 0 || c == QLatin1Char(BASE64_FILL))
+    if (base64Value(c.unicode()) >= 0 || c == QLatin1Char(BASE64_FILL) || c == QLatin1Char('='))
       clean += c;
 
   QByteArray out;
@@ -180,8 +171,7 @@ QString Base64_Decode(const QString &b64) {
       }
     }
     const int bytes = fill >= 3 ? 0 : 3 - fill;
-    for (int k = 0; k < bytes; ++k)
-      out += char((bits >> (16 - 8 * k)) & 0xFF);
+    for (int k = 0; k < bytes; ++k) out += char((bits >> (16 - 8 * k)) & 0xFF);
   }
   return QString::fromUtf8(out);
 }
@@ -191,8 +181,7 @@ QString Base64_DecodeText(const QString &s) {
 }
 
 void Key_DigitOnly(QChar &key) {
-  if (key == QChar(8) || (key >= QLatin1Char('0') && key <= QLatin1Char('9')))
-    return;
+  if (key == QChar(8) || (key >= QLatin1Char('0') && key <= QLatin1Char('9'))) return;
   key = QChar(0);
 }
 
@@ -203,10 +192,8 @@ QString Sec_ToClock(int seconds) {
 
 QString Sec_ToKorean(int seconds) {
   const int h = seconds / 3600, m = (seconds % 3600) / 60, s = seconds % 60;
-  if (h > 0)
-    return QString::asprintf("%2.2d시간%2.2d분%2.2d초", h, m, s);
-  if (m > 0)
-    return QString::asprintf("%2.2d분%2.2d초", m, s);
+  if (h > 0) return QString::asprintf("%2.2d시간%2.2d분%2.2d초", h, m, s);
+  if (m > 0) return QString::asprintf("%2.2d분%2.2d초", m, s);
   return QString::asprintf("%2.2d초", s);
 }
 
@@ -218,8 +205,7 @@ bool Process_Exists(const QString &exeName) {
 
 void Program_Run(const QString &folder, const QString &name, const QString &parameters,
                  const QString &mode) {
-  if (name.isEmpty())
-    return;
+  if (name.isEmpty()) return;
   const QString file = folder + QLatin1Char('/') + name;
   // The parameter text (partly from the database) reaches the program as one
   // argument, never through a shell.
@@ -229,8 +215,12 @@ void Program_Run(const QString &folder, const QString &name, const QString &para
   processes::start(file, args);
 }
 
-void Process_Kill(const QString &exeName) { processes::killByName(exeName); }
+void Process_Kill(const QString &exeName) {
+  processes::killByName(exeName);
+}
 
-QString Window_GetText(HWND h) { return windowText(h); }
+QString Window_GetText(HWND h) {
+  return windowText(h);
+}
 
 }  // namespace qv
