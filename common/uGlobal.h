@@ -1,0 +1,137 @@
+#pragma once
+// State shared by the console and everything it owns or opens: login data,
+// current call, dial values, settings flags and per-agent options. Plain
+// values only; the user-interface thread writes them. The workers read what
+// was written before they started, plus the stop flag (atomic).
+#include <QMutex>
+#include <QString>
+#include <atomic>
+
+namespace qv {
+
+constexpr int CTI_REQUEST_PORT = 59002;  // switches to 59003 after a timeout
+constexpr int CTI_REQUEST_PORT_ALT = 59003;
+constexpr int CTI_STATE_INITIAL = -1;
+constexpr int CTI_STATE_LOGGED_OUT = 31;
+
+// Login data of the console.
+struct LoginData {
+  QString agentId;
+  QString agentPwd;
+  QString exten;
+  QString serverIp;  // CTI server, also the database host
+  QString compCode;  // site code given to Agent_Login ("Com_ID")
+  QString compKey;   // cirti_key: first field of every request, stream topic prefix
+  int reqPort = CTI_REQUEST_PORT;
+  int eventPort = 0;  // from the login reply
+  int ctiState = CTI_STATE_INITIAL;
+  int restoreState = -1;   // state to go back to after a temporary one
+  bool ctiLogin = false;   // logged in to the CTI server
+  bool connected = false;  // event stream confirmed the agent
+  bool receiverRunning = false;
+  int liveFailCount = 0;
+  // Read by both receiver threads; set once at shutdown.
+  std::atomic<bool> stopFlag{false};
+
+  // Nobody is logged in: before the first login and after a logout.
+  bool loggedOut() const { return ctiState == 31 || ctiState == 0 || ctiState == -1; }
+};
+
+// Current-call values, set before a host notification is sent. They stay
+// until the next ring whose dialled number matches a service.
+struct CurrentCall {
+  QString callId, ani, dnis, serviceNo;
+  QString mainNo, dbRouting, cidServer, appLink;
+};
+
+// Set by whoever asks the console to dial, before the request.
+struct DialValues {
+  QString showNumber;  // number shown for the call
+  QString dialNumber;
+  QString dialCid;
+  QString lastDialNumber;
+  QString defaultCid;
+};
+
+// Flags read from the settings store (see readConsoleSettings).
+struct ConsoleSettings {
+  QString version;
+  bool debugMode = false;
+  bool autoUpdate = true;
+  bool queueAlarmRing = false;
+  QString queueAlarmFile;
+  bool dialInfoView = false;
+  bool dialInfoViewExit = false;
+  bool callPopup = false;
+  bool callPopupAutoClose = false;
+  bool personCallServer = false;
+  double autoCallServerTimer = 1.5;  // seconds
+  bool busyQueue = false;
+  bool waitCallAutoDisplay = false;
+  bool waitCallAutoDisplayBusy = true;
+  bool workState = false;
+  int makeCallOption = 1;
+  int agentStatusRow = 2;
+  int agentStatusCol = 5;
+  bool hotKeyF6 = false;
+  bool hotKeyF7 = false;
+  bool hotKeyF8 = false;
+  bool hotKeyDial = false;
+  int dialOption = 3;  // 1 copy then use, 2 position then use, 3 hotkey only
+  QString lastTryCid;
+  bool callPopupWink = false;   // the popup's VIP blink starts off at each read
+  bool callLogSeparate = true;  // call history in its own window
+};
+
+// Options of the logged-in agent, loaded from the database at login.
+struct AgentOptions {
+  bool autoAnswer = true;
+  int autoAnswerSec = 1;
+  bool cidPrefix = false;
+  QString cidPrefixText = QStringLiteral("02");
+  QString groupId;
+  bool numberMask = false;
+  bool autoWait = false;
+  int autoWaitSec = 0;
+  QString agentLevel;
+  QString recListen;
+};
+
+// The database account of the connection recipe. The password comes from a
+// setting; it is never logged or shown.
+struct DbAccount {
+  QString user;
+  QString password;
+  QString database;
+  QString codePage;  // client character set
+};
+
+// Console mode texts.
+inline const QString MODE_MAKE_CALL = QStringLiteral("MAKE_CALL");
+inline const QString MODE_MAKECALL_AGENT = QStringLiteral("MAKECALL_AGENT");
+inline const QString MODE_INTERCEPT_WAIT = QStringLiteral("Intercept_Wait");
+inline const QString MODE_MANUAL_WAIT = QStringLiteral("Manual_Wait");
+
+// Everything the console's collaborators share. One instance, owned by the
+// console form.
+struct ConsoleState {
+  QString appFolder;  // folder of the host executable
+  LoginData login;
+  CurrentCall call;
+  DialValues dial;
+  ConsoleSettings settings;
+  AgentOptions agent;
+  DbAccount db;
+  QString modeText;            // one of the MODE_ texts or empty
+  bool hangupHandled = false;  // one call end is processed once
+  bool closing = false;
+  bool hidden = false;  // console hidden by the agent
+  bool trayRestored = true;
+  int agentCount = 0;  // entries of the agent directory
+  int screenWidth = 0;
+  int screenHeight = 0;
+  // Guards the call-server bridge's connection table.
+  QMutex connListLock;
+};
+
+}  // namespace qv

@@ -1,0 +1,67 @@
+#pragma once
+// The console's visible face: the tool-strip picture with its hot spots, the
+// state button and its menu, the three button sets, the queue counter list,
+// the status banner and the hidden history/log pages. Builds the widgets on
+// the console form under their designer names; holds no call logic.
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+
+#include "console/Settings.h"
+
+class QWidget;
+class QToolButton;
+class QMenu;
+class QAction;
+class QListWidget;
+class QTabWidget;
+class QMediaPlayer;
+class QAudioOutput;
+class QPushButton;
+
+namespace qv {
+
+class HotSpotImage;
+class HtmlLabel;
+
+class StripView {
+ public:
+  static constexpr int STRIP_WIDTH = 677;
+  static constexpr int STRIP_HEIGHT = 54;
+  static constexpr int BUTTON_SET_LEFT = 305;
+
+  explicit StripView(QWidget *form);
+
+  // Button sets of the strip, one visible at a time.
+  enum ButtonSet { SET_DIAL = 1, SET_CALL_CONTROL = 2, SET_ANSWER = 3 };
+  void Hotimage_Visible(int set);
+
+  void showBanner(const QString &html, int pointSize, const QColor &color);
+  void applyHotKeyHints(const HotKeyHints &hints);
+  // The queue alarm's media player (on the "로그" page's form), made on first use.
+  QMediaPlayer *mediaPlayer();
+
+  HotSpotImage *HotSpotImage1 = nullptr;
+  QToolButton *bAgent_State = nullptr;
+  QMenu *PopupMenu1 = nullptr;
+  QAction *mWaitCall = nullptr, *mRest = nullptr, *mMeal = nullptr, *mToilet = nullptr,
+          *mAbsence = nullptr, *mWork = nullptr;
+  QWidget *panel_RevCall = nullptr, *panel_MakeCall = nullptr, *panel_Hold = nullptr;
+  HotSpotImage *HotSpotImage_RevCall = nullptr, *HotSpotImage_MakeCall = nullptr,
+               *HotSpotImage_Hold = nullptr;
+  QListWidget *lbMonitor = nullptr;
+  HtmlLabel *panel_Msg = nullptr;
+  QTabWidget *Panel2 = nullptr;
+  QListWidget *lbListView = nullptr;
+  QMediaPlayer *mp_mv36 = nullptr;
+  QAudioOutput *mp_mv36_Output = nullptr;
+  QPushButton *bExit = nullptr, *bHiden_Form = nullptr, *bOpacity = nullptr, *bInfo = nullptr;
+
+ private:
+  QWidget *m_form;
+};
+
+// Renders an SVG resource at its own size (device pixel ratio of the screen).
+QPixmap renderSvg(const QString &resource, qreal dpr = 1.0);
+
+}  // namespace qv

@@ -1,0 +1,103 @@
+#pragma once
+// The agent console: the tool strip at the top of the control and owner of
+// the login data, the current call and the console log. The collaborators
+// (strip view, hotkeys, ...) each keep one concern; the state they share is
+// the plain ConsoleState.
+#include <QString>
+#include <QWidget>
+#include <memory>
+
+#include "common/uGlobal.h"
+#include "platform/messages.h"
+
+class QTimer;
+class QSystemTrayIcon;
+class QMenu;
+class QAction;
+
+namespace qv {
+class StripView;
+class ConsoleHotKeys;
+struct HotSpot;
+}  // namespace qv
+
+class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
+  Q_OBJECT
+ public:
+  explicit TfrmMain_MV36_Agent(QWidget *parent = nullptr);  // runs FormCreate
+  ~TfrmMain_MV36_Agent() override;
+
+  // The control's window; every host notification goes there.
+  qv::HWND hParent_Handle = 0;
+
+  int fAgent_Login(const QString &agentId, const QString &pwd, const QString &compCode,
+                   const QString &serverIp, const QString &exten);
+  int FunClose();
+  int fMake_Call(const QString &number, const QString &cid);
+  const qv::CurrentCall &currentCall() const { return m_state.call; }
+  qv::LRESULT wndProc(const qv::Message &m) override;
+
+  // Start-up and settings.
+  void FormShow();
+  void FunInit();
+  void Reg_Read();
+  // Console log: every thread may call it; it never raises.
+  void ShowListBox(const QString &strTmp);
+
+  // Window commands.
+  void bExitClick();
+  void pmCloseClick();
+  void bHiden_FormClick();
+  void N1Click();
+  void pmOpenClick();
+  void bOpacityClick();
+  void bInfoClick();
+  void pmRemoteClick();
+
+  // Host notifications: WM_USER + code sent to the control's window.
+  qv::LRESULT Host_Notify(unsigned code, const QString &text = {});
+  void Host_Connect(int resultCode);
+
+  qv::ConsoleState &state() { return m_state; }
+  const qv::ConsoleState &state() const { return m_state; }
+  qv::StripView &view() { return *m_view; }
+  int alphaBlendValue() const { return m_alphaBlendValue; }
+  // Identifier of a hotkey name (its global atom); 0 when not registered.
+  int hotKeyId(const QString &name) const;
+
+ protected:
+  void showEvent(QShowEvent *e) override;
+  void closeEvent(QCloseEvent *e) override;
+
+ private:
+  void FormCreate();
+  void HotSpotImage1HotSpotClick(const qv::HotSpot &spot);
+  void HoldSetClick(const qv::HotSpot &spot);
+  void bringToFront();
+  void addListLine(const QString &line);
+  void showLogoutBanner();
+  QTimer *makeTimer(const char *name, int interval);
+
+  qv::ConsoleState m_state;
+  std::unique_ptr<qv::StripView> m_view;
+  std::unique_ptr<qv::ConsoleHotKeys> m_hotKeys;
+  bool m_closeRunning = false;
+  bool m_shownOnce = false;
+  int m_alphaBlendValue = 255;
+
+  QSystemTrayIcon *TrayIcon1 = nullptr;
+  QMenu *PopupMenu2 = nullptr;
+  QAction *pmOpen = nullptr, *pmCallServer = nullptr, *pmSetting = nullptr, *N1 = nullptr,
+          *pmRemote = nullptr, *pmClose = nullptr;
+
+  QTimer *timerAuto_Login = nullptr;
+  QTimer *timerMQ_Fail = nullptr;
+  QTimer *timerClose = nullptr;
+  QTimer *timerLive = nullptr;
+  QTimer *timerAutoAnswer = nullptr;
+  QTimer *timerRinging = nullptr;
+  QTimer *timerAutoChangeState = nullptr;
+  QTimer *timeAutoWait = nullptr;
+  QTimer *timeManual_State = nullptr;
+  QTimer *timerMonitor = nullptr;
+};
