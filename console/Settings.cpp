@@ -1,6 +1,7 @@
 #include "console/Settings.h"
 
 #include "common/uUtil.h"
+#include "data/DbConnection.h"
 #include "platform/registry.h"
 
 namespace qv {
@@ -17,13 +18,6 @@ int readMakeCallOption() {
                                 QStringLiteral("MakeCall_Option"));
   if (!v || v->type != registry::Type::Dword) return 1;
   return int(v->dword);
-}
-
-// The installation's default; the real value lives in the settings store.
-const char *const DEFAULT_DB_PASSWORD = "*tr592$_lock*$%!";
-
-QString usable(const QString &text) {
-  return (text.isEmpty() || text == QLatin1String("Error")) ? QString() : text;
 }
 
 }  // namespace
@@ -91,9 +85,7 @@ DbAccount readDbAccount() {
   a.user = QStringLiteral("mv36_adm");
   a.database = QStringLiteral("mv36");
   a.codePage = QStringLiteral("euckr");
-  a.password = usable(Reg_ReadString("HKEY_LOCAL_MACHINE\\" + REG_KEY, "DB_Password"));
-  if (a.password.isEmpty()) a.password = usable(Reg_ReadString(REG_BASE, "DB_Password"));
-  if (a.password.isEmpty()) a.password = QString::fromLatin1(DEFAULT_DB_PASSWORD);
+  a.password = db::DB_Password();
   return a;
 }
 
