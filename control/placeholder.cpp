@@ -1,1 +1,0 @@
-int qv_control_placeholder = 0;

@@ -1,0 +1,170 @@
+// quorvane_host: what a CRM host or a control test container does with the
+// control, driven from its window or from the command line.
+#include <QApplication>
+#include <QDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "host/HostWindow.h"
+
+namespace {
+
+const char *USAGE =
+    "usage: quorvane_host [options]\n"
+    "Actions run in the order given, each after the one before has returned:\n"
+    "  --register / --unregister   call the library's DllRegisterServer / DllUnregisterServer\n"
+    "  --init                      Agent_Init\n"
+    "  --login ID,PWD,EXT,SERVER,CODE\n"
+    "  --make-call NUMBER,CID\n"
+    "  --logout\n"
+    "  --wait MS                   let the event loop run MS milliseconds\n"
+    "  --screenshot FILE           save a picture of the control as it is\n"
+    "Settings:\n"
+    "  --library PATH              library to (un)register (default ../lib/libdQuorvane_OCX.so\n"
+    "                              beside this program)\n"
+    "  --events FILE               append every event and method result to FILE\n"
+    "  --quit-after MS             quit MS milliseconds after the last action\n";
+
+struct Action {
+  QString name;
+  QString arg;
+};
+
+class Runner : public QObject {
+ public:
+  Runner(qv::host::HostWindow &w, QList<Action> actions, QString library, int quitAfter)
+      : m_w(w),
+        m_actions(std::move(actions)),
+        m_library(std::move(library)),
+        m_quitAfter(quitAfter) {}
+
+  void start() {
+    QTimer::singleShot(0, this, [this] { next(); });
+  }
+  int exitCode() const { return m_failed ? 1 : 0; }
+
+ private:
+  void next() {
+    if (m_actions.isEmpty()) {
+      finish();
+      return;
+    }
+    const Action a = m_actions.takeFirst();
+    int delay = 0;
+    if (a.name == QLatin1String("--register") || a.name == QLatin1String("--unregister")) {
+      if (qv::com::FAILED(m_w.registerLibrary(m_library, a.name == QLatin1String("--register"))))
+        m_failed = true;
+    } else if (a.name == QLatin1String("--init")) {
+      if (qv::com::FAILED(m_w.agentInit())) m_failed = true;
+    } else if (a.name == QLatin1String("--login")) {
+      QStringList f = a.arg.split(QLatin1Char(','));
+      while (f.size() < 5) f.append(QString());
+      if (!m_w.agentLogin(f[0], f[1], f[2], f[3], f.mid(4).join(QLatin1Char(',')))) m_failed = true;
+    } else if (a.name == QLatin1String("--make-call")) {
+      const qsizetype comma = a.arg.indexOf(QLatin1Char(','));
+      const QString number = comma < 0 ? a.arg : a.arg.left(comma);
+      const QString cid = comma < 0 ? QString() : a.arg.mid(comma + 1);
+      if (!m_w.makeCall(number, cid)) m_failed = true;
+    } else if (a.name == QLatin1String("--logout")) {
+      if (!m_w.agentLogout()) m_failed = true;
+    } else if (a.name == QLatin1String("--wait")) {
+      delay = a.arg.toInt();
+    } else if (a.name == QLatin1String("--screenshot")) {
+      if (!m_w.screenshot(a.arg)) m_failed = true;
+    }
+    QTimer::singleShot(delay, this, [this] { next(); });
+  }
+
+  void finish() {
+    // An interactive session still gets its control.
+    m_w.ensureControl();
+    if (m_quitAfter >= 0) QTimer::singleShot(m_quitAfter, qApp, [] { QCoreApplication::quit(); });
+  }
+
+  qv::host::HostWindow &m_w;
+  QList<Action> m_actions;
+  QString m_library;
+  int m_quitAfter;
+  bool m_failed = false;
+};
+
+bool takesValue(const QString &opt) {
+  static const QStringList withValue = {"--login",   "--make-call", "--wait",      "--screenshot",
+                                        "--library", "--events",    "--quit-after"};
+  return withValue.contains(opt);
+}
+
+bool isAction(const QString &opt) {
+  static const QStringList actions = {"--register",  "--unregister", "--init", "--login",
+                                      "--make-call", "--logout",     "--wait", "--screenshot"};
+  return actions.contains(opt);
+}
+
+bool isNumber(const QString &s) {
+  bool ok = false;
+  return s.toInt(&ok) >= 0 && ok;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  QApplication app(argc, argv);
+  app.setApplicationName(QStringLiteral("quorvane_host"));
+
+  QList<Action> actions;
+  QString library = QDir(QCoreApplication::applicationDirPath())
+                        .absoluteFilePath(QStringLiteral("../lib/libdQuorvane_OCX.so"));
+  QString eventsFile;
+  int quitAfter = -1;
+
+  const QStringList args = app.arguments();
+  for (qsizetype i = 1; i < args.size(); ++i) {
+    QString opt = args[i];
+    QString value;
+    bool hasValue = false;
+    if (const qsizetype eq = opt.indexOf(QLatin1Char('=')); opt.startsWith("--") && eq > 0) {
+      value = opt.mid(eq + 1);
+      opt = opt.left(eq);
+      hasValue = true;
+    }
+    if (opt == QLatin1String("--help") || opt == QLatin1String("-h")) {
+      std::fputs(USAGE, stdout);
+      return 0;
+    }
+    if (!isAction(opt) && !takesValue(opt)) {
+      std::fprintf(stderr, "unknown option %s\n%s", qPrintable(opt), USAGE);
+      return 2;
+    }
+    if (takesValue(opt) && !hasValue) {
+      if (i + 1 >= args.size()) {
+        std::fprintf(stderr, "%s needs a value\n", qPrintable(opt));
+        return 2;
+      }
+      value = args[++i];
+    }
+    if ((opt == QLatin1String("--wait") || opt == QLatin1String("--quit-after")) &&
+        !isNumber(value)) {
+      std::fprintf(stderr, "%s needs a number of milliseconds\n", qPrintable(opt));
+      return 2;
+    }
+    if (opt == QLatin1String("--library"))
+      library = value;
+    else if (opt == QLatin1String("--events"))
+      eventsFile = value;
+    else if (opt == QLatin1String("--quit-after"))
+      quitAfter = value.toInt();
+    else
+      actions.append({opt, value});
+  }
+
+  qv::host::HostWindow w;
+  if (!eventsFile.isEmpty() && !w.setEventsFile(eventsFile)) {
+    std::fprintf(stderr, "cannot open %s\n", qPrintable(eventsFile));
+    return 2;
+  }
+  w.show();
+  Runner runner(w, actions, library, quitAfter);
+  runner.start();
+  const int rc = app.exec();
+  return rc != 0 ? rc : runner.exitCode();
+}

@@ -1,0 +1,17 @@
+# The control driven as a host drives it: found through its registration,
+# loaded, called by DISPID. The tests never link the control library.
+qv_add_test(NAME tst_control_dispatch
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_control_dispatch.cpp ${CMAKE_CURRENT_LIST_DIR}/ControlFixture.h
+  LIBS qv_control_tlb qv_common Qt6::Widgets)
+target_compile_definitions(tst_control_dispatch PRIVATE
+  QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>")
+add_dependencies(tst_control_dispatch dQuorvane_OCX)
+
+# The container program end to end, on a real X server.
+qv_add_test(NAME tst_control_host GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_control_host.cpp
+  LIBS qv_common)
+target_compile_definitions(tst_control_host PRIVATE
+  QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>"
+  QV_HOST_PROGRAM="$<TARGET_FILE:quorvane_host>")
+add_dependencies(tst_control_host dQuorvane_OCX quorvane_host)
