@@ -1,5 +1,7 @@
 #include "console/uMain.h"
 
+#include "data/uUserClass.h"
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -139,7 +141,8 @@ void TfrmMain_MV36_Agent::FormCreate() {
     m_state.screenWidth = screen->size().width();
     m_state.screenHeight = screen->size().height();
   }
-  // 5. The service directory (TMyCollection) is created here once it exists.
+  // 5.
+  serviceDirectory().renew();
   // 6.
   ShowListBox(QStringLiteral("== 시작 ==(") + VERSION + ")");
   // 7.
@@ -251,7 +254,7 @@ int TfrmMain_MV36_Agent::FunClose() {
   m_state.closing = true;
   m_state.login.stopFlag = true;  // both receivers end within one receive timeout
   // When logged in to the CTI server, the CTI logout request goes here (request/reply client).
-  // The service directory is freed here once it exists.
+  serviceDirectory().release();
   // The telephony socket thread, when in use, is asked to terminate here; a
   // failure logs "[fun]Thead Tapi Socket Terminate Error!!!!!.....".
   m_hotKeys->unregisterAll();

@@ -1,5 +1,7 @@
 #include "control/uQuorvane_Main.h"
 
+#include "data/uDB_Query.h"
+
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
@@ -90,7 +92,7 @@ void TaxQuorvane_Main::ActiveFormCreate() {
 
   resize(800 + 677, 56);
 
-  // TODO(data module): create TdmMySql_MV36 here once the database module exists.
+  dmMySql_MV36 = std::make_unique<qv::TdmMySql_MV36>();
 
   // The host's executable decides where the log and sibling programs are.
   m_appFolder = QCoreApplication::applicationDirPath();

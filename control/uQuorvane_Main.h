@@ -7,6 +7,8 @@
 #include <QVariant>
 #include <QWidget>
 
+#include <memory>
+
 #include "control/Quorvane_OCX_TLB.h"
 #include "platform/com/server.h"
 #include "platform/messages.h"
@@ -15,6 +17,9 @@ class QFrame;
 class TfrmCTI_Log_Control;
 class TfrmMain_MV36_Agent;
 class TfrmCTI_Agent_State;
+namespace qv {
+class TdmMySql_MV36;
+}
 
 class TaxQuorvane_Main : public QWidget, public qv::MessageTarget {
   Q_OBJECT
@@ -81,6 +86,7 @@ class TaxQuorvane_Main : public QWidget, public qv::MessageTarget {
   QPointer<TfrmCTI_Log_Control> frmCTI_Log_Control;
   QPointer<TfrmMain_MV36_Agent> frmMain_MV36_Agent;
   QPointer<TfrmCTI_Agent_State> frmCTI_Agent_State;
+  std::unique_ptr<qv::TdmMySql_MV36> dmMySql_MV36;
   qv::com::ConnectionPoint *m_events = nullptr;
   QString m_appFolder;
   // Values of the form properties that have no counterpart in a Qt widget.
