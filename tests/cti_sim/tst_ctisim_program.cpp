@@ -1,0 +1,128 @@
+// The cti_sim program: started with test ports, driven over its control
+// channel, observed over real ZeroMQ, stopped with "quit".
+#include <QCoreApplication>
+#include <QProcess>
+#include <QTcpSocket>
+#include <QTest>
+
+#include "tests/cti_sim/SimTestUtil.h"
+#include "tests/support/TestEnv.h"
+
+using namespace qv::simtest;
+
+class TestCtiSimProgram : public QObject {
+  Q_OBJECT
+
+  QProcess proc;
+  QTcpSocket control;
+  int req0 = 0, req1 = 0, statePort = 0, telPort = 0, ctlPort = 0, evFirst = 0;
+
+  QString command(const QString &line) {
+    control.write(line.toUtf8() + '\n');
+    if (!control.waitForBytesWritten(2000)) return QStringLiteral("<not sent>");
+    QElapsedTimer t;
+    t.start();
+    while (!control.canReadLine() && t.elapsed() < 3000) control.waitForReadyRead(100);
+    return QString::fromUtf8(control.readLine()).trimmed();
+  }
+
+ private slots:
+  void initTestCase() {
+    qv::test::isolate();
+    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cti_sim");
+    QVERIFY2(QFileInfo::exists(bin), qPrintable(bin));
+    req0 = freePort();
+    req1 = freePort();
+    statePort = freePort();
+    telPort = freePort();
+    ctlPort = freePort();
+    evFirst = freePort();
+    QVERIFY(req0 && req1 && statePort && telPort && ctlPort && evFirst);
+    proc.setProgram(bin);
+    proc.setArguments({"--req-ports", QStringLiteral("%1,%2").arg(req0).arg(req1), "--event-ports",
+                       QStringLiteral("%1-%2").arg(evFirst).arg(evFirst + 9), "--state-port",
+                       QString::number(statePort), "--tel-port", QString::number(telPort),
+                       "--control-port", QString::number(ctlPort), "--settle-ms", "200",
+                       "--queue-interval-ms", "0", "--log",
+                       qv::test::scratchRoot() + QStringLiteral("/cti_sim.log")});
+    proc.start();
+    QVERIFY(proc.waitForStarted(5000));
+    QByteArray out;
+    QElapsedTimer t;
+    t.start();
+    while (!out.contains("cti_sim ready") && t.elapsed() < 10000 &&
+           proc.state() == QProcess::Running) {
+      proc.waitForReadyRead(200);
+      out += proc.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("cti_sim ready"), out.constData());
+    control.connectToHost(QHostAddress::LocalHost, quint16(ctlPort));
+    QVERIFY(control.waitForConnected(3000));
+  }
+
+  void cleanupTestCase() {
+    if (proc.state() != QProcess::NotRunning) {
+      proc.terminate();  // our own child, by its PID
+      if (!proc.waitForFinished(3000)) proc.kill();
+    }
+  }
+
+  void statusNamesOurPorts() {
+    const QString s = command(QStringLiteral("status"));
+    QVERIFY2(s.startsWith(QStringLiteral("OK ")), qPrintable(s));
+    QVERIFY(s.contains(QStringLiteral("req=%1,%2").arg(req0).arg(req1)));
+    QVERIFY(s.contains(QStringLiteral("state=%1").arg(statePort)));
+    QVERIFY(s.contains(QStringLiteral("tel=%1").arg(telPort)));
+    QVERIFY(command(QStringLiteral("what now")).startsWith(QStringLiteral("ERR")));
+  }
+
+  void ringReachesSubscriber() {
+    const int ep =
+        login(req0, QStringLiteral("dk01"), QStringLiteral("agent01"), QStringLiteral("4001"));
+    QVERIFY2(ep >= evFirst && ep <= evFirst + 9, qPrintable(QString::number(ep)));
+    Sub sub(ep, {QStringLiteral("dk01,4001")});
+    QVERIFY(sub.waitForPrefix(QStringLiteral("dk01,4001,30001")));
+    const QString answer = command(QStringLiteral("ring 4001 01012345678 0215881001"));
+    QVERIFY2(answer.startsWith(QStringLiteral("OK ")), qPrintable(answer));
+    const auto ring = sub.waitForPrefix(QStringLiteral("dk01,4001,30003,") + answer.mid(3));
+    QVERIFY(ring);
+    QCOMPARE(ring->section(QLatin1Char(','), 4, 5), QStringLiteral("01012345678,0215881001"));
+    QCOMPARE(command(QStringLiteral("hangup 4001")), QStringLiteral("OK"));
+    QVERIFY(sub.waitForPrefix(QStringLiteral("dk01,4001,30004")));
+    // The second request port is served too.
+    QCOMPARE(exchange(req1, QStringLiteral("22600,dk01,agent01,4001")),
+             QStringLiteral("dk01,27000"));
+  }
+
+  void pushDialOverTelephony() {
+    QTcpSocket tel;
+    tel.connectToHost(QHostAddress::LocalHost, quint16(telPort));
+    QVERIFY(tel.waitForConnected(2000));
+    QTRY_VERIFY(command(QStringLiteral("status")).contains(QStringLiteral("telephony-clients=1")));
+    QCOMPARE(command(QStringLiteral("push-dial 4001 01012345678 0215881001")),
+             QStringLiteral("OK sent=1"));
+    QVERIFY(tel.waitForReadyRead(2000));
+    const QByteArray got = tel.readAll();
+    QCOMPARE(qv::cti::decodeTransfer(got.trimmed()).value_or(QString()),
+             QStringLiteral("4001\x18"
+                            "0215881001\x18"
+                            "01012345678"));
+  }
+
+  void quitEndsProgram() {
+    QCOMPARE(command(QStringLiteral("quit")), QStringLiteral("OK bye"));
+    QVERIFY(proc.waitForFinished(5000));
+    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(proc.exitCode(), 0);
+    QFile log(qv::test::scratchRoot() + QStringLiteral("/cti_sim.log"));
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    const QByteArray want =
+        QStringLiteral("REQ %1 << 20000,dk01,agent01,****,4001").arg(req0).toUtf8();
+    QVERIFY(text.contains(want));
+    QVERIFY(!text.contains(",pw,"));  // the password never reaches the log
+  }
+};
+
+QTEST_GUILESS_MAIN(TestCtiSimProgram)
+#include "tst_ctisim_program.moc"
