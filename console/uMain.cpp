@@ -18,6 +18,7 @@
 #include "common/Clock.h"
 #include "common/uUtil.h"
 #include "console/ConsoleHotKeys.h"
+#include "console/CtiRequestClient.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "platform/hotkeys.h"
@@ -104,6 +105,17 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   timeAutoWait = makeTimer("timeAutoWait", 1000);
   timeManual_State = makeTimer("timeManual_State", 1000);
   timerMonitor = makeTimer("timerMonitor", 1000);
+  connect(timerLive, &QTimer::timeout, this, &TfrmMain_MV36_Agent::timerLiveTimer);
+
+  CtiHooks cti;
+  cti.log = [this](const QString &t) { ShowListBox(t); };
+  cti.banner = [this](const QString &html, int size, const QColor &color) {
+    m_view->showBanner(html, size, color);
+  };
+  cti.agentList = [this](const QString &t, int flag) { return OnMQAgentList(t, flag); };
+  cti.startTimerClose = [this](int ms) { timerClose->start(ms); };
+  cti.stopTimerLive = [this] { timerLive->stop(); };
+  m_cti = std::make_unique<CtiRequestClient>(m_state, std::move(cti));
   // The handlers of these timers arrive with the login sequence, the call
   // controls and the event dispatch.
 
@@ -253,7 +265,7 @@ int TfrmMain_MV36_Agent::FunClose() {
   ShowListBox(QStringLiteral("== 종료 중---- ==================\r\n"));
   m_state.closing = true;
   m_state.login.stopFlag = true;  // both receivers end within one receive timeout
-  // When logged in to the CTI server, the CTI logout request goes here (request/reply client).
+  if (m_state.login.ctiLogin) m_cti->CTI_MQ_Logout();
   serviceDirectory().release();
   // The telephony socket thread, when in use, is asked to terminate here; a
   // failure logs "[fun]Thead Tapi Socket Terminate Error!!!!!.....".
@@ -402,4 +414,14 @@ void TfrmMain_MV36_Agent::bInfoClick() {
 
 void TfrmMain_MV36_Agent::pmRemoteClick() {
   Program_Run(m_state.appFolder, QStringLiteral("dRX730_Remote"), QString(), QStringLiteral("ONE"));
+}
+
+void TfrmMain_MV36_Agent::timerLiveTimer() {
+  m_cti->CTI_MQ_Live();
+}
+
+int TfrmMain_MV36_Agent::OnMQAgentList(const QString &strAgentList, int iFlag) {
+  // The live agent table is filled here by the event dispatch; the event's
+  // copy (flag 1) is ignored.
+  return 0;
 }

@@ -18,6 +18,7 @@ class QAction;
 namespace qv {
 class StripView;
 class ConsoleHotKeys;
+class CtiRequestClient;
 struct HotSpot;
 }  // namespace qv
 
@@ -61,6 +62,11 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   qv::ConsoleState &state() { return m_state; }
   const qv::ConsoleState &state() const { return m_state; }
   qv::StripView &view() { return *m_view; }
+  // Request/reply client of the CTI server (every CTI_MQ_ command).
+  qv::CtiRequestClient &cti() { return *m_cti; }
+  // Agent list of a command reply (flag 0) or of the event (flag 1).
+  int OnMQAgentList(const QString &strAgentList, int iFlag);
+  void timerLiveTimer();
   int alphaBlendValue() const { return m_alphaBlendValue; }
   // Identifier of a hotkey name (its global atom); 0 when not registered.
   int hotKeyId(const QString &name) const;
@@ -81,6 +87,7 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   qv::ConsoleState m_state;
   std::unique_ptr<qv::StripView> m_view;
   std::unique_ptr<qv::ConsoleHotKeys> m_hotKeys;
+  std::unique_ptr<qv::CtiRequestClient> m_cti;
   bool m_closeRunning = false;
   bool m_shownOnce = false;
   int m_alphaBlendValue = 255;
