@@ -1,5 +1,7 @@
 #include "console/CtiRequestClient.h"
 
+#include "common/ZmqContext.h"
+
 #include <zmq.h>
 
 #include <QStringList>
@@ -52,13 +54,6 @@ std::optional<QString> buildRequest(int code, const QStringList &fields) {
 }
 
 }  // namespace
-
-void *zmqProcessContext() {
-  // Never terminated: terminating waits for every socket, and a socket of a
-  // form torn down late must not hold the process at exit.
-  static void *const ctx = zmq_ctx_new();
-  return ctx;
-}
 
 class CtiRequestClient::Socket {
  public:

@@ -25,9 +25,6 @@ struct CtiHooks {
   std::function<void()> stopTimerLive;
 };
 
-// The ZeroMQ context every socket of the process is made in.
-void *zmqProcessContext();
-
 class CtiRequestClient {
  public:
   static constexpr int REPLY_TIMEOUT_MS = 2000;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/widgets/NamedAction.h"
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/HtmlLabel.h"
 
@@ -86,9 +87,7 @@ StripView::StripView(QWidget *form) : m_form(form) {
   PopupMenu1 = new QMenu(form);
   PopupMenu1->setObjectName("PopupMenu1");
   auto item = [&](const char *name, const QString &text) {
-    QAction *a = PopupMenu1->addAction(text);
-    a->setObjectName(name);
-    return a;
+    return addNamedAction(PopupMenu1, name, text);
   };
   mWaitCall = item("mWaitCall", QStringLiteral("상담대기"));
   mRest = item("mRest", QStringLiteral("휴식"));

@@ -21,6 +21,7 @@
 #include "console/CtiRequestClient.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
+#include "platform/widgets/NamedAction.h"
 #include "platform/hotkeys.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
@@ -71,10 +72,8 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
 
   PopupMenu2 = new QMenu(this);
   PopupMenu2->setObjectName("PopupMenu2");
-  auto item = [this](const char *name, const QString &text) {
-    QAction *a = PopupMenu2->addAction(text);
-    a->setObjectName(name);
-    return a;
+  auto item = [&](const char *name, const QString &text) {
+    return addNamedAction(PopupMenu2, name, text);
   };
   pmOpen = item("pmOpen", QStringLiteral("보이기"));
   pmCallServer = item("pmCallServer", QStringLiteral("콜서버"));
