@@ -15,6 +15,9 @@ const QString MSG_NO_SERVICE = QStringLiteral(
     "\"관리자프로그램\" -> \"설정\" -> \"호분배설정\" -> \"호분배 권한 설정\" 에서 "
     "설정됩니다\r\n\r\n");
 const QString ALL_CHOICE = QStringLiteral("(전체)");
+// The agents of one group (all for ""); varAdmin_id stays unbound (NULL).
+const QString AGENT_ONLY_SQL = QStringLiteral(
+    "Call Belmora_List_Agent_Only_result(:varGroup_id, :varAgent_id, :varAdmin_id, :varComp_id );");
 
 // Yes/no columns: only the exact "Y" is yes.
 bool yes(const db::Row &r, const char *column) {
@@ -126,432 +129,382 @@ void TdmMySql_MV36::disconnect() {
   m_conn.close();
 }
 
-void TdmMySql_MV36::Disconnect() {
-  if (!enter("Disconnect")) return;
+int TdmMySql_MV36::guarded(const char *operation, const std::function<int()> &body) {
+  if (!enter(operation)) return REFUSED;
   Busy busy(m_busy);
+  m_operation = operation;
+  return body();
+}
+
+int TdmMySql_MV36::connected(const char *operation, const std::function<int()> &unreachable,
+                             const std::function<int()> &body) {
+  return guarded(operation, [&] { return connect() ? body() : unreachable(); });
+}
+
+int TdmMySql_MV36::connected(const char *operation, const std::function<int()> &body) {
+  return connected(operation, shows(MSG_DB_CONNECT, 0), body);
+}
+
+std::function<int()> TdmMySql_MV36::shows(const QString &message, int result, bool withError) {
+  return [this, message, result, withError] {
+    showMessage(withError ? message + m_conn.errorText() : message);
+    return result;
+  };
+}
+
+void TdmMySql_MV36::prepare(const QString &sql, const db::BoundValues &values) {
+  m_query.setSql(sql);
+  for (const auto &[name, value] : values) m_query.bind(name, value);
+}
+
+void TdmMySql_MV36::logError(const QString &error) {
+  log(QStringLiteral("[DB] ") + QLatin1String(m_operation) + QStringLiteral(": ") + error);
+}
+
+void TdmMySql_MV36::dropAndShow(const QString &text) {
   disconnect();
+  showMessage(text);
+}
+
+bool TdmMySql_MV36::openOrLog() {
+  if (m_query.open()) return true;
+  logError(m_query.errorText());
+  disconnect();
+  return false;
+}
+
+bool TdmMySql_MV36::openOrReport(const QString &message) {
+  if (openOrLog()) return true;
+  showMessage(message);
+  return false;
+}
+
+std::optional<int> TdmMySql_MV36::write(const QString &sql, const db::BoundValues &values) {
+  prepare(sql, values);
+  std::optional<int> affected;
+  if (m_query.exec())
+    affected = static_cast<int>(m_query.affectedRows());
+  else
+    logError(m_query.errorText());
+  disconnect();
+  return affected;
+}
+
+int TdmMySql_MV36::storeRows(const QVector<db::Row> &rows, int room, const QString &overflow,
+                             const std::function<void(const db::Row &, int)> &store) {
+  const int stored = std::min(static_cast<int>(rows.size()), room);
+  for (int n = 0; n < stored; ++n) store(rows[n], n);
+  if (rows.size() > stored) log(overflow.arg(rows.size() - stored).arg(room));
+  return stored;
+}
+
+void TdmMySql_MV36::Disconnect() {
+  guarded("Disconnect", [this] {
+    disconnect();
+    return 0;
+  });
 }
 
 int TdmMySql_MV36::Agent_DB_Login() {
-  if (!enter("Agent_DB_Login")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    showMessage(QStringLiteral("DB Login ERROR 0.:") + m_conn.errorText());
-    return -9;
-  }
-
-  const QString agentId = m_login.agentId;
-  m_query.setSql(QStringLiteral(
-      "CALL Belmora_Login_Agent(:varGroup_id, :varAgent_id, :varAgent_Pass, :varD_Yn, "
-      ":varAdmin_id, :varComp_id );"));
-  m_query.bind(QStringLiteral("varGroup_id"), QString(""));
-  m_query.bind(QStringLiteral("varAgent_id"), agentId);
-  m_query.bind(QStringLiteral("varAgent_Pass"), m_login.agentPass);
-  m_query.bind(QStringLiteral("varD_Yn"), QStringLiteral("N"));
-  // The site's administrator sees every tenant's rows: it goes with no ID.
-  m_query.bind(QStringLiteral("varAdmin_id"),
-               agentId == QLatin1String("administrator") ? QString("") : agentId);
-  m_query.bind(QStringLiteral("varComp_id"), m_login.companyCode);
-  if (!m_query.open()) {
-    const QString err = m_query.errorText();
-    disconnect();
-    showMessage(QStringLiteral("DB Login ERROR 1.:") + err);
-    return -1;
-  }
-  if (m_query.rows().isEmpty()) {
-    disconnect();
-    log(QStringLiteral("상담원 ID: ") + agentId + QStringLiteral(" 로그인 실패!!!!!"));
-    return 0;
-  }
-
-  Read_AgentOptions(m_query.rows().first(), m_values);
-  m_query.close();
-
-  log(QStringLiteral("시작....."));
-  m_query.setSql(
-      QStringLiteral("Call Belmora_Login_Agent_Inbound_List_Result(:varAdmin_id, :varComp_id );"));
-  m_query.bind(QStringLiteral("varAdmin_id"), agentId);
-  m_query.bind(QStringLiteral("varComp_id"), m_login.companyCode);
-  const bool ok = m_query.open();
-  log(QStringLiteral("시작 open ....."));
-  if (!ok) {
-    const QString err = m_query.errorText();
-    disconnect();
-    showMessage(QStringLiteral("DB Login ERROR 2.:") + err);
-    return -1;
-  }
-
-  auto directory = std::make_shared<TMyCollection>();
-  TDbTables &t = *m_tables;
-  int k = 0, dropped = 0;
-  for (const db::Row &r : m_query.rows()) {
-    if (k + 1 >= SERVICE_TABLE_SIZE) {
-      ++dropped;
-      continue;
+  const auto unreachable = shows(QStringLiteral("DB Login ERROR 0.:"), -9, true);
+  return connected("Agent_DB_Login", unreachable, [this] {
+    const QString agentId = m_login.agentId;
+    prepare(QStringLiteral("CALL Belmora_Login_Agent(:varGroup_id, :varAgent_id, :varAgent_Pass, "
+                           ":varD_Yn, :varAdmin_id, :varComp_id );"),
+            {{QStringLiteral("varGroup_id"), QString("")},
+             {QStringLiteral("varAgent_id"), agentId},
+             {QStringLiteral("varAgent_Pass"), m_login.agentPass},
+             {QStringLiteral("varD_Yn"), QStringLiteral("N")},
+             // The site's administrator sees every tenant's rows: it goes with no ID.
+             {QStringLiteral("varAdmin_id"),
+              agentId == QLatin1String("administrator") ? QString("") : agentId},
+             {QStringLiteral("varComp_id"), m_login.companyCode}});
+    if (!m_query.open()) {
+      dropAndShow(QStringLiteral("DB Login ERROR 1.:") + m_query.errorText());
+      return -1;
     }
-    TAgent_Group_Dnis &e = t.services[++k];
-    e = TAgent_Group_Dnis();
-    e.g_dn = r.text(QStringLiteral("acd_group_dn"));
-    e.g_nm = r.text(QStringLiteral("dnis_no"));
-    e.g_nm_1 = Only_Digits(e.g_nm);
-    e.g_Dnis_four = lastFour(e.g_nm_1);
-    e.g_service_no = r.text(QStringLiteral("service_no"));
-    e.g_service_no1 = Only_Digits(e.g_service_no);
-    e.g_buz_name = r.text(QStringLiteral("buz_name"));
-    e.g_cid_server = r.text(QStringLiteral("cid_server"));
-    e.g_db_routing_yn = r.text(QStringLiteral("db_routing_yn"));
-    e.g_guidance = r.text(QStringLiteral("guidance"));
-    e.g_Color = asInt(r, "color");
-    e.g_Apple_Link = r.text(QStringLiteral("apple_link"));
-    directory->AddParameter(e.g_dn, e.g_nm_1, e.g_service_no1, e.g_buz_name, e.g_cid_server,
-                            e.g_db_routing_yn, e.g_guidance, e.g_Color, e.g_Apple_Link,
-                            e.g_Dnis_four);
-  }
-  if (dropped > 0)
-    log(QStringLiteral("[DB] service list: %1 rows beyond the table's %2 entries not stored")
-            .arg(dropped)
-            .arg(SERVICE_TABLE_SIZE - 1));
-  t.serviceCount = k;
-  const int count = directory->Count();
-  m_directory->publish(std::move(directory));
+    if (m_query.rows().isEmpty()) {
+      disconnect();
+      log(QStringLiteral("상담원 ID: ") + agentId + QStringLiteral(" 로그인 실패!!!!!"));
+      return 0;
+    }
 
-  log(QString::asprintf("Group_List Count: %d", count));
-  if (count < 1) showMessage(MSG_NO_SERVICE);
-  m_query.close();
-  log(QStringLiteral("상담원 ID: ") + agentId + QStringLiteral(" 로그인 성공!!!!!"));
-  return 1;
+    Read_AgentOptions(m_query.rows().first(), m_values);
+    m_query.close();
+
+    log(QStringLiteral("시작....."));
+    prepare(
+        QStringLiteral("Call Belmora_Login_Agent_Inbound_List_Result(:varAdmin_id, :varComp_id );"),
+        {{QStringLiteral("varAdmin_id"), agentId},
+         {QStringLiteral("varComp_id"), m_login.companyCode}});
+    const bool ok = m_query.open();
+    log(QStringLiteral("시작 open ....."));
+    if (!ok) {
+      dropAndShow(QStringLiteral("DB Login ERROR 2.:") + m_query.errorText());
+      return -1;
+    }
+
+    auto directory = std::make_shared<TMyCollection>();
+    TDbTables &t = *m_tables;
+    const int k = storeRows(
+        m_query.rows(), SERVICE_TABLE_SIZE - 1,
+        QStringLiteral("[DB] service list: %1 rows beyond the table's %2 entries not stored"),
+        [&](const db::Row &r, int n) {
+          TAgent_Group_Dnis &e = t.services[n + 1];
+          e = TAgent_Group_Dnis();
+          e.g_dn = r.text(QStringLiteral("acd_group_dn"));
+          e.g_nm = r.text(QStringLiteral("dnis_no"));
+          e.g_nm_1 = Only_Digits(e.g_nm);
+          e.g_Dnis_four = lastFour(e.g_nm_1);
+          e.g_service_no = r.text(QStringLiteral("service_no"));
+          e.g_service_no1 = Only_Digits(e.g_service_no);
+          e.g_buz_name = r.text(QStringLiteral("buz_name"));
+          e.g_cid_server = r.text(QStringLiteral("cid_server"));
+          e.g_db_routing_yn = r.text(QStringLiteral("db_routing_yn"));
+          e.g_guidance = r.text(QStringLiteral("guidance"));
+          e.g_Color = asInt(r, "color");
+          e.g_Apple_Link = r.text(QStringLiteral("apple_link"));
+          directory->AddParameter(e.g_dn, e.g_nm_1, e.g_service_no1, e.g_buz_name, e.g_cid_server,
+                                  e.g_db_routing_yn, e.g_guidance, e.g_Color, e.g_Apple_Link,
+                                  e.g_Dnis_four);
+        });
+    t.serviceCount = k;
+    const int count = directory->Count();
+    m_directory->publish(std::move(directory));
+
+    log(QString::asprintf("Group_List Count: %d", count));
+    if (count < 1) showMessage(MSG_NO_SERVICE);
+    m_query.close();
+    log(QStringLiteral("상담원 ID: ") + agentId + QStringLiteral(" 로그인 성공!!!!!"));
+    return 1;
+  });
 }
 
 int TdmMySql_MV36::SELECT_System_Info() {
-  if (!enter("SELECT_System_Info")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    showMessage(QStringLiteral("DB S_Info ERROR 0.:") + m_conn.errorText());
-    return -9;
-  }
-  m_values.ltapiUse = 0;
-  m_values.ltapiPrefix.clear();
-  m_query.setSql(
-      QStringLiteral("CALL Belmora_SystemInfo_result(:varSystem_id, :varAdmin_id, :varComp_id );"));
-  m_query.bind(QStringLiteral("varSystem_id"), QStringLiteral("01"));
-  m_query.bind(QStringLiteral("varAdmin_id"), QString(""));
-  m_query.bind(QStringLiteral("varComp_id"), m_login.companyCode);
-  if (!m_query.open()) {
-    log(QStringLiteral("[DB] SELECT_System_Info: ") + m_query.errorText());
-    disconnect();
-    return -1;
-  }
-  if (m_query.rows().isEmpty()) {
-    disconnect();
-    return 0;
-  }
-  const db::Row &r = m_query.rows().first();
-  m_values.processId = r.text(QStringLiteral("process_id"));
-  m_values.ltapiUse = asInt(r, "ltapi_use");
-  m_values.ltapiPrefix = r.text(QStringLiteral("ltapi_prefix"));
-  m_values.companyKey = r.text(QStringLiteral("cirti_key"));
-  m_query.close();
-  return 1;
+  const auto unreachable = shows(QStringLiteral("DB S_Info ERROR 0.:"), -9, true);
+  return connected("SELECT_System_Info", unreachable, [this] {
+    m_values.ltapiUse = 0;
+    m_values.ltapiPrefix.clear();
+    prepare(QStringLiteral(
+                "CALL Belmora_SystemInfo_result(:varSystem_id, :varAdmin_id, :varComp_id );"),
+            {{QStringLiteral("varSystem_id"), QStringLiteral("01")},
+             {QStringLiteral("varAdmin_id"), QString("")},
+             {QStringLiteral("varComp_id"), m_login.companyCode}});
+    if (!openOrLog()) return -1;
+    if (m_query.rows().isEmpty()) {
+      disconnect();
+      return 0;
+    }
+    const db::Row &r = m_query.rows().first();
+    m_values.processId = r.text(QStringLiteral("process_id"));
+    m_values.ltapiUse = asInt(r, "ltapi_use");
+    m_values.ltapiPrefix = r.text(QStringLiteral("ltapi_prefix"));
+    m_values.companyKey = r.text(QStringLiteral("cirti_key"));
+    m_query.close();
+    return 1;
+  });
 }
 
 int TdmMySql_MV36::SELECT_AgentList() {
-  if (!enter("SELECT_AgentList")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    showMessage(MSG_DB_CONNECT);
-    return 0;
-  }
-  m_query.setSql(QStringLiteral(
-      "Call Belmora_List_Agent_result(:varGroup_id, :varAgent_id, :varAdmin_id, :varComp_id );"));
-  m_query.bind(QStringLiteral("varGroup_id"), QString(""));
-  m_query.bind(QStringLiteral("varAgent_id"), QString(""));
-  // varAdmin_id stays unbound (NULL).
-  m_query.bind(QStringLiteral("varComp_id"), m_values.companyKey);
-  int loaded = 0;
-  if (!m_query.open()) {
-    const QString err = m_query.errorText();
+  return connected("SELECT_AgentList", [this] {
+    // varAdmin_id stays unbound (NULL).
+    prepare(QStringLiteral("Call Belmora_List_Agent_result(:varGroup_id, :varAgent_id, "
+                           ":varAdmin_id, :varComp_id );"),
+            {{QStringLiteral("varGroup_id"), QString("")},
+             {QStringLiteral("varAgent_id"), QString("")},
+             {QStringLiteral("varComp_id"), m_values.companyKey}});
+    if (!openOrReport(MSG_CONTACT_INFO)) return 0;
+    TDbTables &t = *m_tables;
+    const int loaded = storeRows(
+        m_query.rows(), AGENT_TABLE_SIZE - 1,
+        QStringLiteral("[DB] agent directory: %1 rows beyond the table's %2 entries not stored"),
+        [&](const db::Row &r, int n) {
+          TAgent_List2 &e = t.agents[n + 1];
+          e = TAgent_List2();
+          e.strAgentID = r.text(QStringLiteral("agent_id"));
+          e.strAgentName = r.text(QStringLiteral("agent_name"));
+          e.strAgentType = r.text(QStringLiteral("agent_type"));
+          e.strGroupID = r.text(QStringLiteral("group_id"));
+          e.strGroupName = r.text(QStringLiteral("group_name"));
+        });
+    t.agentCount = loaded;
     disconnect();
-    log(QStringLiteral("[DB] SELECT_AgentList: ") + err);
-    showMessage(MSG_CONTACT_INFO);
-    return 0;
-  }
-  TDbTables &t = *m_tables;
-  int dropped = 0;
-  for (const db::Row &r : m_query.rows()) {
-    if (loaded + 1 >= AGENT_TABLE_SIZE) {
-      ++dropped;
-      continue;
-    }
-    TAgent_List2 &e = t.agents[++loaded];
-    e = TAgent_List2();
-    e.strAgentID = r.text(QStringLiteral("agent_id"));
-    e.strAgentName = r.text(QStringLiteral("agent_name"));
-    e.strAgentType = r.text(QStringLiteral("agent_type"));
-    e.strGroupID = r.text(QStringLiteral("group_id"));
-    e.strGroupName = r.text(QStringLiteral("group_name"));
-  }
-  if (dropped > 0)
-    log(QStringLiteral("[DB] agent directory: %1 rows beyond the table's %2 entries not stored")
-            .arg(dropped)
-            .arg(AGENT_TABLE_SIZE - 1));
-  t.agentCount = loaded;
-  disconnect();
-  return loaded;
+    return loaded;
+  });
 }
 
 int TdmMySql_MV36::SELECT_Tel_Server() {
-  if (!enter("SELECT_Tel_Server")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    log(QStringLiteral("[DB] SELECT_Tel_Server: ") + m_conn.errorText());
+  const auto unreachable = [this] {
+    logError(m_conn.errorText());
     return -9;
-  }
-  m_query.setSql(QStringLiteral("CALL Belmora_Tel_Server_result(:varFlag, :varComp_id );"));
-  m_query.bind(QStringLiteral("varFlag"), 1);
-  m_query.bind(QStringLiteral("varComp_id"), m_values.companyKey);
-  if (!m_query.open()) {
-    log(QStringLiteral("[DB] SELECT_Tel_Server: ") + m_query.errorText());
-    m_query.close();
-    return -1;
-  }
-  TDbTables &t = *m_tables;
-  int k = 0, dropped = 0;
-  for (const db::Row &r : m_query.rows()) {
-    if (k >= TEL_SERVER_SIZE) {
-      ++dropped;
-      continue;
+  };
+  return connected("SELECT_Tel_Server", unreachable, [this] {
+    prepare(QStringLiteral("CALL Belmora_Tel_Server_result(:varFlag, :varComp_id );"),
+            {{QStringLiteral("varFlag"), 1}, {QStringLiteral("varComp_id"), m_values.companyKey}});
+    if (!m_query.open()) {
+      logError(m_query.errorText());
+      m_query.close();
+      return -1;
     }
-    TTel_Client &e = t.telServers[k++];
-    e.com_id = r.text(QStringLiteral("t_code"));
-    e.com_name = r.text(QStringLiteral("t_name"));
-    e.com_flag = asInt(r, "t_flag");
-    e.com_status = QStringLiteral("미연결");
-  }
-  if (dropped > 0)
-    log(QStringLiteral("[DB] telephony servers: %1 rows beyond the table's %2 entries not stored")
-            .arg(dropped)
-            .arg(TEL_SERVER_SIZE));
-  t.telServerCount = k;
-  disconnect();
-  return k;
+    TDbTables &t = *m_tables;
+    const int k = storeRows(
+        m_query.rows(), TEL_SERVER_SIZE,
+        QStringLiteral("[DB] telephony servers: %1 rows beyond the table's %2 entries not stored"),
+        [&](const db::Row &r, int n) {
+          TTel_Client &e = t.telServers[n];
+          e.com_id = r.text(QStringLiteral("t_code"));
+          e.com_name = r.text(QStringLiteral("t_name"));
+          e.com_flag = asInt(r, "t_flag");
+          e.com_status = QStringLiteral("미연결");
+        });
+    t.telServerCount = k;
+    disconnect();
+    return k;
+  });
 }
 
 int TdmMySql_MV36::SELECT_Quorvane_CallLog_Option_Result() {
-  if (!enter("SELECT_Quorvane_CallLog_Option_Result")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    showMessage(MSG_DB_CONNECT);
-    return 0;
-  }
-  m_query.setSql(QStringLiteral("Call Belmora_Quorvane_CallLog_Option_result(:varComp_id);"));
-  m_query.bind(QStringLiteral("varComp_id"), m_values.companyKey);
-  if (m_query.open()) {
-    if (!m_query.rows().isEmpty()) {
+  return connected("SELECT_Quorvane_CallLog_Option_Result", [this] {
+    prepare(QStringLiteral("Call Belmora_Quorvane_CallLog_Option_result(:varComp_id);"),
+            {{QStringLiteral("varComp_id"), m_values.companyKey}});
+    if (openOrReport(MSG_USER_SEARCH) && !m_query.rows().isEmpty()) {
       const db::Row &r = m_query.rows().first();
       m_values.defaultTime = asInt(r, "default_time");
       m_values.searchTime = asInt(r, "search_time");
     }
-  } else {
-    log(QStringLiteral("[DB] SELECT_Quorvane_CallLog_Option_Result: ") + m_query.errorText());
+    if (m_values.defaultTime <= 0) m_values.defaultTime = 10;
+    if (m_values.searchTime <= 0) m_values.searchTime = 60;
     disconnect();
-    showMessage(MSG_USER_SEARCH);
-  }
-  if (m_values.defaultTime <= 0) m_values.defaultTime = 10;
-  if (m_values.searchTime <= 0) m_values.searchTime = 60;
-  disconnect();
-  return 0;
+    return 0;
+  });
 }
 
 int TdmMySql_MV36::SELECT_cti_group_list_ComboBox(QVector<TComboChoice> &cbGroupID) {
-  if (!enter("SELECT_cti_group_list_ComboBox")) return REFUSED;
-  Busy busy(m_busy);
+  return connected("SELECT_cti_group_list_ComboBox", [&] {
+    TDbTables &t = *m_tables;
+    cbGroupID.clear();
+    t.groupChoice[0] = TAgent_Group{0, QString(""), ALL_CHOICE};
+    t.groupChoiceCount = 0;
+    cbGroupID.append({ALL_CHOICE, QString(""), 0});
 
-  if (!connect()) {
-    showMessage(MSG_DB_CONNECT);
-    return 0;
-  }
-  TDbTables &t = *m_tables;
-  cbGroupID.clear();
-  t.groupChoice[0] = TAgent_Group{0, QString(""), ALL_CHOICE};
-  t.groupChoiceCount = 0;
-  cbGroupID.append({ALL_CHOICE, QString(""), 0});
-
-  m_query.setSql(QStringLiteral(
-      "Call Belmora_List_AgentGroup_result(:varGroup_id, :varGroup_Id_Name, :varComp_id );"));
-  m_query.bind(QStringLiteral("varGroup_id"), QString(""));
-  m_query.bind(QStringLiteral("varGroup_Id_Name"), QString(""));
-  m_query.bind(QStringLiteral("varComp_id"), m_values.companyKey);
-  if (!m_query.open()) {
-    log(QStringLiteral("[DB] SELECT_cti_group_list_ComboBox: ") + m_query.errorText());
+    prepare(QStringLiteral("Call Belmora_List_AgentGroup_result(:varGroup_id, :varGroup_Id_Name, "
+                           ":varComp_id );"),
+            {{QStringLiteral("varGroup_id"), QString("")},
+             {QStringLiteral("varGroup_Id_Name"), QString("")},
+             {QStringLiteral("varComp_id"), m_values.companyKey}});
+    if (!openOrReport(MSG_USER_SEARCH)) return 0;
+    const int result = m_query.rows().isEmpty() ? 0 : 1;
+    // The administrators' group is never offered (and takes no room).
+    QVector<db::Row> groups;
+    for (const db::Row &r : m_query.rows())
+      if (r.text(QStringLiteral("group_id"))
+              .compare(QLatin1String("administrators"), Qt::CaseInsensitive) != 0)
+        groups.append(r);
+    t.groupChoiceCount = storeRows(
+        groups, GROUP_CHOICE_SIZE - 1,
+        QStringLiteral("[DB] group choices: %1 rows beyond the list's %2 entries not stored"),
+        [&](const db::Row &r, int n) {
+          TAgent_Group &e = t.groupChoice[n + 1];
+          e.g_id = r.text(QStringLiteral("group_id"));
+          e.g_name = r.text(QStringLiteral("group_name"));
+          cbGroupID.append({e.g_name, e.g_id, n + 1});
+        });
     disconnect();
-    showMessage(MSG_USER_SEARCH);
-    return 0;
-  }
-  const int result = m_query.rows().isEmpty() ? 0 : 1;
-  int k = 0, dropped = 0;
-  for (const db::Row &r : m_query.rows()) {
-    const QString id = r.text(QStringLiteral("group_id"));
-    if (id.compare(QLatin1String("administrators"), Qt::CaseInsensitive) == 0) continue;
-    if (k + 1 >= GROUP_CHOICE_SIZE) {
-      ++dropped;
-      continue;
-    }
-    TAgent_Group &e = t.groupChoice[++k];
-    e.g_id = id;
-    e.g_name = r.text(QStringLiteral("group_name"));
-    cbGroupID.append({e.g_name, e.g_id, k});
-  }
-  if (dropped > 0)
-    log(QStringLiteral("[DB] group choices: %1 rows beyond the list's %2 entries not stored")
-            .arg(dropped)
-            .arg(GROUP_CHOICE_SIZE - 1));
-  t.groupChoiceCount = k;
-  disconnect();
-  return result;
+    return result;
+  });
 }
 
 int TdmMySql_MV36::SELECT_cti_agent_list_ComboBox(const QString &g_id,
                                                   QVector<TComboChoice> &cbAgentID) {
-  if (!enter("SELECT_cti_agent_list_ComboBox")) return REFUSED;
-  Busy busy(m_busy);
+  return connected("SELECT_cti_agent_list_ComboBox", [&] {
+    TDbTables &t = *m_tables;
+    cbAgentID.clear();
+    t.agentChoice[0] = TAgent_List{QString(""), ALL_CHOICE};
+    t.agentChoiceCount = 0;
+    cbAgentID.append({ALL_CHOICE, QString(""), 0});
 
-  if (!connect()) {
-    showMessage(MSG_DB_CONNECT);
-    return 0;
-  }
-  TDbTables &t = *m_tables;
-  cbAgentID.clear();
-  t.agentChoice[0] = TAgent_List{QString(""), ALL_CHOICE};
-  t.agentChoiceCount = 0;
-  cbAgentID.append({ALL_CHOICE, QString(""), 0});
-
-  m_query.setSql(
-      QStringLiteral("Call Belmora_List_Agent_Only_result(:varGroup_id, :varAgent_id, "
-                     ":varAdmin_id, :varComp_id );"));
-  m_query.bind(QStringLiteral("varGroup_id"), g_id.isEmpty() ? QString("") : g_id);
-  m_query.bind(QStringLiteral("varAgent_id"), QString(""));
-  m_query.bind(QStringLiteral("varComp_id"), m_values.companyKey);
-  if (!m_query.open()) {
-    log(QStringLiteral("[DB] SELECT_cti_agent_list_ComboBox: ") + m_query.errorText());
+    prepare(AGENT_ONLY_SQL, {{QStringLiteral("varGroup_id"), g_id.isEmpty() ? QString("") : g_id},
+                             {QStringLiteral("varAgent_id"), QString("")},
+                             {QStringLiteral("varComp_id"), m_values.companyKey}});
+    if (!openOrReport(MSG_USER_SEARCH)) return 0;
+    const int result = m_query.rows().isEmpty() ? 0 : 1;
+    t.agentChoiceCount = storeRows(
+        m_query.rows(), AGENT_CHOICE_SIZE - 1,
+        QStringLiteral("[DB] agent choices: %1 rows beyond the list's %2 entries not stored"),
+        [&](const db::Row &r, int n) {
+          TAgent_List &e = t.agentChoice[n + 1];
+          e.strAgentID = r.text(QStringLiteral("agent_id"));
+          e.strAgentName = r.text(QStringLiteral("agent_name"));
+          cbAgentID.append({e.strAgentName, e.strAgentID, n + 1});
+        });
     disconnect();
-    showMessage(MSG_USER_SEARCH);
-    return 0;
-  }
-  const int result = m_query.rows().isEmpty() ? 0 : 1;
-  int k = 0, dropped = 0;
-  for (const db::Row &r : m_query.rows()) {
-    if (k + 1 >= AGENT_CHOICE_SIZE) {
-      ++dropped;
-      continue;
-    }
-    TAgent_List &e = t.agentChoice[++k];
-    e.strAgentID = r.text(QStringLiteral("agent_id"));
-    e.strAgentName = r.text(QStringLiteral("agent_name"));
-    cbAgentID.append({e.strAgentName, e.strAgentID, k});
-  }
-  if (dropped > 0)
-    log(QStringLiteral("[DB] agent choices: %1 rows beyond the list's %2 entries not stored")
-            .arg(dropped)
-            .arg(AGENT_CHOICE_SIZE - 1));
-  t.agentChoiceCount = k;
-  disconnect();
-  return result;
+    return result;
+  });
 }
 
 int TdmMySql_MV36::SELECT_cti_agent_list(const QString &g_id) {
-  if (!enter("SELECT_cti_agent_list")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    showMessage(MSG_DB_CONNECT);
-    return 0;
-  }
-  m_query.setSql(
-      QStringLiteral("Call Belmora_List_Agent_Only_result(:varGroup_id, :varAgent_id, "
-                     ":varAdmin_id, :varComp_id );"));
-  m_query.bind(QStringLiteral("varGroup_id"), g_id.isEmpty() ? QString("") : g_id);
-  m_query.bind(QStringLiteral("varAgent_id"), QString(""));
-  m_query.bind(QStringLiteral("varComp_id"), m_values.companyKey);
-  if (!m_query.open()) {
-    log(QStringLiteral("[DB] SELECT_cti_agent_list: ") + m_query.errorText());
-    disconnect();
-    showMessage(MSG_USER_SEARCH);
-    return 0;
-  }
-  TDbTables &t = *m_tables;
-  // The live count is the CTI list's record count; only entries 1..1024 exist.
-  const int filled = std::min(t.liveAgentCount, AGENT_TABLE_SIZE - 1);
-  for (const db::Row &r : m_query.rows()) {
-    const QString id = r.text(QStringLiteral("agent_id"));
-    for (int i = 1; i <= filled; ++i) {
-      if (t.liveAgents[i].strAgentID == id) {
-        t.liveAgents[i].sExtension = r.text(QStringLiteral("ext_no"));
-        break;
+  return connected("SELECT_cti_agent_list", [&] {
+    prepare(AGENT_ONLY_SQL, {{QStringLiteral("varGroup_id"), g_id.isEmpty() ? QString("") : g_id},
+                             {QStringLiteral("varAgent_id"), QString("")},
+                             {QStringLiteral("varComp_id"), m_values.companyKey}});
+    if (!openOrReport(MSG_USER_SEARCH)) return 0;
+    TDbTables &t = *m_tables;
+    // The live count is the CTI list's record count; only entries 1..1024 exist.
+    const int filled = std::min(t.liveAgentCount, AGENT_TABLE_SIZE - 1);
+    for (const db::Row &r : m_query.rows()) {
+      const QString id = r.text(QStringLiteral("agent_id"));
+      for (int i = 1; i <= filled; ++i) {
+        if (t.liveAgents[i].strAgentID == id) {
+          t.liveAgents[i].sExtension = r.text(QStringLiteral("ext_no"));
+          break;
+        }
       }
     }
-  }
-  const int result = m_query.rows().isEmpty() ? 0 : 1;
-  disconnect();
-  return result;
+    const int result = m_query.rows().isEmpty() ? 0 : 1;
+    disconnect();
+    return result;
+  });
 }
 
 int TdmMySql_MV36::SELECET_tb_buz_contact_info__1(QVector<TContactChoice> &tmpContactInfo) {
-  if (!enter("SELECET_tb_buz_contact_info__1")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    showMessage(MSG_DB_CONNECT + QStringLiteral("SELECET_tb_buz_contact_info__1"));
-    return 0;
-  }
-  tmpContactInfo.clear();
-  tmpContactInfo.append({QString(""), QStringLiteral("기본 발신번호")});
-  m_query.setSql(QStringLiteral(
-      "Call Belmora_List_Inbound_result(:varExten, :varServiceNo, :varDnis_id, :varBizname, "
-      ":varAdmin_id, :varComp_id );"));
-  for (const char *name : {"varExten", "varServiceNo", "varDnis_id", "varBizname", "varAdmin_id"})
-    m_query.bind(QLatin1String(name), QString(""));
-  m_query.bind(QStringLiteral("varComp_id"), m_values.companyKey);
-  if (!m_query.open()) {
-    const QString err = m_query.errorText();
+  const auto unreachable =
+      shows(MSG_DB_CONNECT + QStringLiteral("SELECET_tb_buz_contact_info__1"), 0);
+  return connected("SELECET_tb_buz_contact_info__1", unreachable, [&] {
+    tmpContactInfo.clear();
+    tmpContactInfo.append({QString(""), QStringLiteral("기본 발신번호")});
+    prepare(QStringLiteral("Call Belmora_List_Inbound_result(:varExten, :varServiceNo, "
+                           ":varDnis_id, :varBizname, :varAdmin_id, :varComp_id );"),
+            {{QStringLiteral("varExten"), QString("")},
+             {QStringLiteral("varServiceNo"), QString("")},
+             {QStringLiteral("varDnis_id"), QString("")},
+             {QStringLiteral("varBizname"), QString("")},
+             {QStringLiteral("varAdmin_id"), QString("")},
+             {QStringLiteral("varComp_id"), m_values.companyKey}});
+    if (!m_query.open()) {
+      dropAndShow(QStringLiteral("SELECET_tb_buz_contact_info__1.:") + m_query.errorText());
+      return 0;
+    }
+    for (const db::Row &r : m_query.rows())
+      tmpContactInfo.append(
+          {r.text(QStringLiteral("service_no")), r.text(QStringLiteral("buz_name"))});
+    const int result = m_query.rows().isEmpty() ? 0 : 1;
     disconnect();
-    showMessage(QStringLiteral("SELECET_tb_buz_contact_info__1.:") + err);
-    return 0;
-  }
-  for (const db::Row &r : m_query.rows())
-    tmpContactInfo.append(
-        {r.text(QStringLiteral("service_no")), r.text(QStringLiteral("buz_name"))});
-  const int result = m_query.rows().isEmpty() ? 0 : 1;
-  disconnect();
-  return result;
+    return result;
+  });
 }
 
 int TdmMySql_MV36::SELECT_Tb_buz_contact_info_Count(const QString &strSVC_NO) {
-  if (!enter("SELECT_Tb_buz_contact_info_Count")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    showMessage(MSG_DB_CONNECT);
-    return 0;
-  }
-  m_query.setSql(QStringLiteral(
-      "Call Belmora_List_Inbound_Count(:varServiceNo, :varAdmin_id, :varComp_id );"));
-  m_query.bind(QStringLiteral("varServiceNo"), strSVC_NO);
-  m_query.bind(QStringLiteral("varAdmin_id"), QString(""));
-  m_query.bind(QStringLiteral("varComp_id"), m_values.companyKey);
-  if (!m_query.open()) {
-    log(QStringLiteral("[DB] SELECT_Tb_buz_contact_info_Count: ") + m_query.errorText());
+  return connected("SELECT_Tb_buz_contact_info_Count", [&] {
+    prepare(QStringLiteral(
+                "Call Belmora_List_Inbound_Count(:varServiceNo, :varAdmin_id, :varComp_id );"),
+            {{QStringLiteral("varServiceNo"), strSVC_NO},
+             {QStringLiteral("varAdmin_id"), QString("")},
+             {QStringLiteral("varComp_id"), m_values.companyKey}});
+    if (!openOrReport(MSG_CONTACT_INFO)) return 0;
+    const int cnt = m_query.rows().isEmpty() ? 0 : asInt(m_query.rows().first(), "cnt");
     disconnect();
-    showMessage(MSG_CONTACT_INFO);
-    return 0;
-  }
-  const int cnt = m_query.rows().isEmpty() ? 0 : asInt(m_query.rows().first(), "cnt");
-  disconnect();
-  return cnt;
+    return cnt;
+  });
 }
 
 int TdmMySql_MV36::SELECT_INSERT_UPDATE_tb_buz_customer_info(const QString &sCti_g_exten,
@@ -559,41 +512,34 @@ int TdmMySql_MV36::SELECT_INSERT_UPDATE_tb_buz_customer_info(const QString &sCti
                                                              const QString &sCustomer_type,
                                                              int icti_branch_code,
                                                              const QString &sUser) {
-  if (!enter("SELECT_INSERT_UPDATE_tb_buz_customer_info")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    showMessage(QStringLiteral("SELECT_INSERT_UPDATE_tb_buz_customer_info ERROR......"));
-    return -1;
-  }
-  m_query.setSql(QStringLiteral(
-      "Call Belmora_Setting_Customer_IUD(:varIDX, :varCti_q_exten, :varCustomer_id, "
-      ":varCustomer_name, :varCustomer_desc, :varCustomer_type, :varCall_cnt, :varU_user, "
-      ":varU_time, :varD_yn, :varCti_branch_code, :varCustomer_hash, :varAdmin_id, :varComp_id, "
-      ":varFlag );"));
-  m_query.bind(QStringLiteral("varIDX"), 0);
-  m_query.bind(QStringLiteral("varCti_q_exten"), sCti_g_exten);
-  m_query.bind(QStringLiteral("varCustomer_id"), sCustomer_id);
-  m_query.bind(QStringLiteral("varCustomer_name"), sCustomer_id);
-  m_query.bind(QStringLiteral("varCustomer_desc"), QString(""));
-  m_query.bind(QStringLiteral("varCustomer_type"), sCustomer_type);
-  m_query.bind(QStringLiteral("varCall_cnt"), 0);
-  m_query.bind(QStringLiteral("varU_user"), sUser);
-  m_query.bind(QStringLiteral("varU_time"), QString(""));
-  m_query.bind(QStringLiteral("varD_yn"), QStringLiteral("N"));
-  m_query.bind(QStringLiteral("varCti_branch_code"), icti_branch_code);
-  m_query.bind(QStringLiteral("varCustomer_hash"), QString(""));
-  m_query.bind(QStringLiteral("varAdmin_id"), QString(""));
-  m_query.bind(QStringLiteral("varComp_id"), m_values.companyKey);
-  m_query.bind(QStringLiteral("varFlag"), 0);
-  if (!m_query.exec()) {
-    log(QStringLiteral("[DB] SELECT_INSERT_UPDATE_tb_buz_customer_info: ") + m_query.errorText());
-    disconnect();
-    showMessage(QStringLiteral("SELECT_INSERT_UPDATE_tb_buz_customer_info  ERROR....1.."));
+  const auto unreachable =
+      shows(QStringLiteral("SELECT_INSERT_UPDATE_tb_buz_customer_info ERROR......"), -1);
+  return connected("SELECT_INSERT_UPDATE_tb_buz_customer_info", unreachable, [&] {
+    const auto written =
+        write(QStringLiteral("Call Belmora_Setting_Customer_IUD(:varIDX, :varCti_q_exten, "
+                             ":varCustomer_id, :varCustomer_name, :varCustomer_desc, "
+                             ":varCustomer_type, :varCall_cnt, :varU_user, :varU_time, :varD_yn, "
+                             ":varCti_branch_code, :varCustomer_hash, :varAdmin_id, :varComp_id, "
+                             ":varFlag );"),
+              {{QStringLiteral("varIDX"), 0},
+               {QStringLiteral("varCti_q_exten"), sCti_g_exten},
+               {QStringLiteral("varCustomer_id"), sCustomer_id},
+               {QStringLiteral("varCustomer_name"), sCustomer_id},
+               {QStringLiteral("varCustomer_desc"), QString("")},
+               {QStringLiteral("varCustomer_type"), sCustomer_type},
+               {QStringLiteral("varCall_cnt"), 0},
+               {QStringLiteral("varU_user"), sUser},
+               {QStringLiteral("varU_time"), QString("")},
+               {QStringLiteral("varD_yn"), QStringLiteral("N")},
+               {QStringLiteral("varCti_branch_code"), icti_branch_code},
+               {QStringLiteral("varCustomer_hash"), QString("")},
+               {QStringLiteral("varAdmin_id"), QString("")},
+               {QStringLiteral("varComp_id"), m_values.companyKey},
+               {QStringLiteral("varFlag"), 0}});
+    if (!written)
+      showMessage(QStringLiteral("SELECT_INSERT_UPDATE_tb_buz_customer_info  ERROR....1.."));
     return 0;
-  }
-  disconnect();
-  return 0;
+  });
 }
 
 QString Tesmo_Join_Block(const QString &ani, const QString &dnis, const QString &lat,
@@ -607,107 +553,62 @@ QString Tesmo_Join_Block(const QString &ani, const QString &dnis, const QString 
 int TdmMySql_MV36::SELECT_Tesmo_Join(const QString &strAni, const QString &strDNIS,
                                      const QString &strCallID, QString &strResult) {
   strResult.clear();
-  if (!enter("SELECT_Tesmo_Join")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    showMessage(MSG_DB_CONNECT + QStringLiteral("SELECT_Tesmo_Join"));
-    return 0;
-  }
-  m_query.setSql(
-      QStringLiteral("Call Belmora_List_TesmoJoin_Agent_result(:varCallNo, :varComp_id );"));
-  m_query.bind(QStringLiteral("varCallNo"), callNumber(strCallID));
-  m_query.bind(QStringLiteral("varComp_id"), m_values.companyKey);
-  if (!m_query.open()) {
-    log(QStringLiteral("[DB] SELECT_Tesmo_Join: ") + m_query.errorText());
+  const auto unreachable = shows(MSG_DB_CONNECT + QStringLiteral("SELECT_Tesmo_Join"), 0);
+  return connected("SELECT_Tesmo_Join", unreachable, [&] {
+    prepare(QStringLiteral("Call Belmora_List_TesmoJoin_Agent_result(:varCallNo, :varComp_id );"),
+            {{QStringLiteral("varCallNo"), callNumber(strCallID)},
+             {QStringLiteral("varComp_id"), m_values.companyKey}});
+    if (!openOrReport(QStringLiteral("SELECT_Tesmo_Join  ERROR......"))) return 0;
+    int result = 0;
+    if (!m_query.rows().isEmpty()) {
+      const db::Row &r = m_query.rows().first();
+      strResult = Tesmo_Join_Block(
+          r.text(QStringLiteral("m_ani")), r.text(QStringLiteral("m_dnis")),
+          r.text(QStringLiteral("m_lat")), r.text(QStringLiteral("m_lon")),
+          Base64_DecodeText(r.text(QStringLiteral("m_addr"))), r.text(QStringLiteral("m_date")),
+          r.text(QStringLiteral("m_stats")), r.text(QStringLiteral("m_bal")));
+      result = 1;
+    }
     disconnect();
-    showMessage(QStringLiteral("SELECT_Tesmo_Join  ERROR......"));
-    return 0;
-  }
-  int result = 0;
-  if (!m_query.rows().isEmpty()) {
-    const db::Row &r = m_query.rows().first();
-    strResult = Tesmo_Join_Block(
-        r.text(QStringLiteral("m_ani")), r.text(QStringLiteral("m_dnis")),
-        r.text(QStringLiteral("m_lat")), r.text(QStringLiteral("m_lon")),
-        Base64_DecodeText(r.text(QStringLiteral("m_addr"))), r.text(QStringLiteral("m_date")),
-        r.text(QStringLiteral("m_stats")), r.text(QStringLiteral("m_bal")));
-    result = 1;
-  }
-  disconnect();
-  return result;
+    return result;
+  });
 }
 
 int TdmMySql_MV36::UPDATE_CTI_Call_Log_Memo(const QString &CallNo, const QString &ConMemo) {
-  if (!enter("UPDATE_CTI_Call_Log_Memo")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    showMessage(MSG_DB_CONNECT);
-    return 0;
-  }
-  m_query.setSql(
-      QStringLiteral("Call Belmora_Log_Calldata_RingPopup_Update(:varCall_No, "
-                     ":varCon_memo, :varAdmin_id, :varComp_id );"));
-  m_query.bind(QStringLiteral("varCall_No"), callNumber(CallNo));
-  m_query.bind(QStringLiteral("varCon_memo"), ConMemo);
-  m_query.bind(QStringLiteral("varAdmin_id"), QString(""));
-  m_query.bind(QStringLiteral("varComp_id"), m_values.companyKey);
-  int affected = 0;
-  if (m_query.exec())
-    affected = static_cast<int>(m_query.affectedRows());
-  else
-    log(QStringLiteral("[DB] UPDATE_CTI_Call_Log_Memo: ") + m_query.errorText());
-  disconnect();
-  return affected;
+  return connected("UPDATE_CTI_Call_Log_Memo", [&] {
+    return write(QStringLiteral("Call Belmora_Log_Calldata_RingPopup_Update(:varCall_No, "
+                                ":varCon_memo, :varAdmin_id, :varComp_id );"),
+                 {{QStringLiteral("varCall_No"), callNumber(CallNo)},
+                  {QStringLiteral("varCon_memo"), ConMemo},
+                  {QStringLiteral("varAdmin_id"), QString("")},
+                  {QStringLiteral("varComp_id"), m_values.companyKey}})
+        .value_or(0);
+  });
 }
 
 int TdmMySql_MV36::SELECT_CTI_Agent_Line_Result(const QString &sMy_Exten,
                                                 const QString &sOut_Exten) {
-  if (!enter("SELECT_CTI_Agent_Line_Result")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    showMessage(MSG_DB_CONNECT);
-    return 0;
-  }
-  m_query.setSql(
-      QStringLiteral("Call Belmora_Cloud_CTI_AgentLINE_result(:varInAcount, :varInExten );"));
-  m_query.bind(QStringLiteral("varInAcount"), sMy_Exten);
-  m_query.bind(QStringLiteral("varInExten"), sOut_Exten);
-  if (!m_query.open()) {
-    log(QStringLiteral("[DB] SELECT_CTI_Agent_Line_Result: ") + m_query.errorText());
+  return connected("SELECT_CTI_Agent_Line_Result", [&] {
+    prepare(
+        QStringLiteral("Call Belmora_Cloud_CTI_AgentLINE_result(:varInAcount, :varInExten );"),
+        {{QStringLiteral("varInAcount"), sMy_Exten}, {QStringLiteral("varInExten"), sOut_Exten}});
+    if (!openOrReport(MSG_USER_SEARCH)) return 0;
+    const int lineuse = m_query.rows().isEmpty() ? 0 : asInt(m_query.rows().first(), "lineuse");
     disconnect();
-    showMessage(MSG_USER_SEARCH);
-    return 0;
-  }
-  const int lineuse = m_query.rows().isEmpty() ? 0 : asInt(m_query.rows().first(), "lineuse");
-  disconnect();
-  return lineuse;
+    return lineuse;
+  });
 }
 
 int TdmMySql_MV36::INSERT_BlackList(const QString &sAni, const QString &sDnis) {
-  if (!enter("INSERT_BlackList")) return REFUSED;
-  Busy busy(m_busy);
-
-  if (!connect()) {
-    showMessage(MSG_DB_CONNECT);
-    return 0;
-  }
-  m_query.setSql(
-      QStringLiteral("Call Belmora_Setting_Agent_BlackList_Insert(:varAni_Num, "
-                     ":varDNIS_Num, :varAgent_id, :varComp_id );"));
-  m_query.bind(QStringLiteral("varAni_Num"), Only_Digits(sAni));
-  m_query.bind(QStringLiteral("varDNIS_Num"), Only_Digits(sDnis));
-  m_query.bind(QStringLiteral("varAgent_id"), m_login.agentId);
-  m_query.bind(QStringLiteral("varComp_id"), m_values.companyKey);
-  int affected = 0;
-  if (m_query.exec())
-    affected = static_cast<int>(m_query.affectedRows());
-  else
-    log(QStringLiteral("[DB] INSERT_BlackList: ") + m_query.errorText());
-  disconnect();
-  return affected;
+  return connected("INSERT_BlackList", [&] {
+    return write(QStringLiteral("Call Belmora_Setting_Agent_BlackList_Insert(:varAni_Num, "
+                                ":varDNIS_Num, :varAgent_id, :varComp_id );"),
+                 {{QStringLiteral("varAni_Num"), Only_Digits(sAni)},
+                  {QStringLiteral("varDNIS_Num"), Only_Digits(sDnis)},
+                  {QStringLiteral("varAgent_id"), m_login.agentId},
+                  {QStringLiteral("varComp_id"), m_values.companyKey}})
+        .value_or(0);
+  });
 }
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "common/uRecords.h"
 #include "data/DbConnection.h"
@@ -148,6 +149,35 @@ class TdmMySql_MV36 {
   void showMessage(const QString &text);
   void log(const QString &text);
   bool enter(const char *operation);
+  // Runs one operation: refused while another runs, busy until it returns.
+  int guarded(const char *operation, const std::function<int()> &body);
+  // The same with the connection opened first; when the database cannot be
+  // reached, `unreachable` reports and gives the result (by default the
+  // connection message and 0).
+  int connected(const char *operation, const std::function<int()> &unreachable,
+                const std::function<int()> &body);
+  int connected(const char *operation, const std::function<int()> &body);
+  // An `unreachable` that shows `message` (followed by the connection's error
+  // when `withError`) and gives `result`.
+  std::function<int()> shows(const QString &message, int result, bool withError = false);
+  // Puts one statement in with its values.
+  void prepare(const QString &sql, const db::BoundValues &values);
+  // Runs the statement for rows; on failure logs the error under the running
+  // operation's name and closes the connection (openOrReport then also shows
+  // `message`).
+  bool openOrLog();
+  bool openOrReport(const QString &message);
+  // Runs a writing procedure and closes the connection: the affected-row
+  // count, or nothing after logging the failure.
+  std::optional<int> write(const QString &sql, const db::BoundValues &values);
+  void logError(const QString &error);
+  // Hands rows to `store` (with their 0-based place) while there is room for
+  // them; logs `overflow` (%1 rows left out, %2 room) when some did not fit.
+  // Returns how many were stored.
+  int storeRows(const QVector<db::Row> &rows, int room, const QString &overflow,
+                const std::function<void(const db::Row &, int)> &store);
+  // Closes the connection, then tells the user.
+  void dropAndShow(const QString &text);
 
   TDbLogin m_login;
   TDbLoginValues m_values;
@@ -159,6 +189,7 @@ class TdmMySql_MV36 {
   ServiceDirectory *m_directory;
   std::function<void(const QString &)> m_logger;
   std::atomic<bool> m_busy{false};
+  const char *m_operation = "";  // the running one, for log lines
 };
 
 // The agent's options from a Belmora_Login_Agent row: yes/no columns count
