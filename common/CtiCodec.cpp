@@ -23,8 +23,7 @@ std::optional<QByteArray> decodeBase64Strict(const QByteArray &b64) {
   QByteArray standard = b64;
   for (qsizetype i = 0; i < fill; ++i) standard[standard.size() - 1 - i] = '=';
   // Any other fill character or "=" inside the text is not ours.
-  if (standard.left(standard.size() - fill).contains('=') ||
-      standard.contains(BASE64_FILL))
+  if (standard.left(standard.size() - fill).contains('=') || standard.contains(BASE64_FILL))
     return std::nullopt;
   auto r = QByteArray::fromBase64Encoding(standard, QByteArray::AbortOnBase64DecodingErrors);
   if (!r) return std::nullopt;

@@ -13,9 +13,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "platform/widgets/NamedAction.h"
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/HtmlLabel.h"
+#include "platform/widgets/NamedAction.h"
 
 static void initConsoleResources() {
   Q_INIT_RESOURCE(console);

@@ -21,11 +21,11 @@
 #include "console/CtiRequestClient.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
-#include "platform/widgets/NamedAction.h"
 #include "platform/hotkeys.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/HtmlLabel.h"
+#include "platform/widgets/NamedAction.h"
 
 using namespace qv;
 

@@ -9,12 +9,23 @@ namespace qv {
 
 constexpr unsigned WM_HOTKEY = 0x0312;
 
-enum HotkeyModifiers : unsigned { MOD_ALT = 0x1, MOD_CONTROL = 0x2, MOD_SHIFT = 0x4, MOD_WIN = 0x8 };
+enum HotkeyModifiers : unsigned {
+  MOD_ALT = 0x1,
+  MOD_CONTROL = 0x2,
+  MOD_SHIFT = 0x4,
+  MOD_WIN = 0x8
+};
 
 // Virtual key codes as the Windows API numbers them.
 enum VirtualKey : unsigned {
-  VK_RETURN = 0x0D, VK_SPACE = 0x20, VK_END = 0x23, VK_HOME = 0x24,
-  VK_F6 = 0x75, VK_F7 = 0x76, VK_F8 = 0x77, VK_Z = 0x5A,
+  VK_RETURN = 0x0D,
+  VK_SPACE = 0x20,
+  VK_END = 0x23,
+  VK_HOME = 0x24,
+  VK_F6 = 0x75,
+  VK_F7 = 0x76,
+  VK_F8 = 0x77,
+  VK_Z = 0x5A,
 };
 
 // Global atom table of the process: the same name gives the same atom

@@ -1,9 +1,9 @@
 #pragma once
 // Programs on the PC: start one with its arguments (never through a shell),
 // find and end processes by executable file name among the user's own.
+#include <sys/types.h>
 #include <QString>
 #include <QStringList>
-#include <sys/types.h>
 #include <vector>
 
 namespace qv::processes {

@@ -17,8 +17,8 @@ enum class Type { None, String, Dword };
 
 struct Value {
   Type type = Type::None;
-  QString text;       // for String
-  uint32_t dword = 0; // for Dword
+  QString text;        // for String
+  uint32_t dword = 0;  // for Dword
 };
 
 QString rootFile(Root r);

@@ -1,9 +1,9 @@
 #include "tests/support/TestEnv.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QStandardPaths>
-#include <QCoreApplication>
 
 #include "common/uUtil.h"
 #include "platform/registry.h"
@@ -12,8 +12,7 @@ namespace qv::test {
 
 QString scratchRoot() {
   QString root = qEnvironmentVariable("QV_TEST_ROOT");
-  if (root.isEmpty())
-    root = QDir::tempPath() + "/qv-test-" + QCoreApplication::applicationName();
+  if (root.isEmpty()) root = QDir::tempPath() + "/qv-test-" + QCoreApplication::applicationName();
   return root;
 }
 
@@ -23,8 +22,8 @@ void isolate() {
   QDir().mkpath(root + "/registry");
   QDir().mkpath(root + "/log");
   QDir().mkpath(root + "/run");
-  QFile::setPermissions(root + "/run", QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                           QFileDevice::ExeOwner);
+  QFile::setPermissions(root + "/run",
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   registry::setRootFile(registry::Root::CurrentUser, root + "/registry/HKCU.reg");
   registry::setRootFile(registry::Root::LocalMachine, root + "/registry/HKLM.reg");
   qputenv("QV_REGISTRY_HKCU", (root + "/registry/HKCU.reg").toUtf8());
@@ -46,7 +45,9 @@ MsgBoxRecorder::MsgBoxRecorder(int answer) : m_default(answer) {
   });
 }
 
-MsgBoxRecorder::~MsgBoxRecorder() { setMessageBoxResponder(nullptr); }
+MsgBoxRecorder::~MsgBoxRecorder() {
+  setMessageBoxResponder(nullptr);
+}
 
 void MsgBoxRecorder::queueAnswer(int answer) {
   QMutexLocker lock(&m_mutex);

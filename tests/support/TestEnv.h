@@ -21,14 +21,14 @@ QString todaysLogFile();
 
 // Records every message box and answers it with `answer` (or the next queued one).
 class MsgBoxRecorder {
-public:
+ public:
   explicit MsgBoxRecorder(int answer = IDOK);
   ~MsgBoxRecorder();
   void queueAnswer(int answer);
   QList<MsgBoxRequest> boxes() const;
   void clear();
 
-private:
+ private:
   mutable QMutex m_mutex;
   QList<MsgBoxRequest> m_boxes;
   QList<int> m_answers;
