@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 
+#include "common/CtiCodes.h"
 #include "common/uGlobal.h"
 
 namespace qv {
@@ -32,28 +33,8 @@ class CtiRequestClient {
   // everything above its own (smaller) cap with -9.
   static constexpr qint64 TRANSPORT_MAX_BYTES = 16 << 20;
 
-  // Command codes of the request channel.
-  enum Code : int {
-    LOGIN = 20000,
-    ANSWER = 21100,
-    CHANGE_STATE = 21200,
-    HANGUP = 21300,
-    FORCE_HANGUP = 21400,
-    HOLD = 21500,
-    MUTE = 21600,
-    TRANSFER = 21700,
-    TRANSFER_QX = 21800,
-    FORCE_INTERCEPT = 21900,
-    SET_CALLER_ID = 22100,
-    MAKECALL = 22200,
-    AGENT_LIST = 22300,
-    INTERCEPT_QX = 22400,
-    LOGOUT = 22500,
-    LIVE = 22600,
-    PLAY_RECORD = 22700,
-    PLAY_RECORD_STOP = 22800,
-  };
-  static constexpr int RESULT_DONE = 27000;
+  using enum cti::Command;
+  static constexpr int RESULT_DONE = cti::RESULT_DONE;
   static constexpr int NO_REPLY = -1;
   static constexpr int NO_USABLE_REPLY = -9;
 

@@ -462,7 +462,7 @@ class CtiSimulator::Impl {
     const Request r = parseRequest(*text);
     // The login carries the agent's password: never kept or logged in clear.
     rec.text = *text;
-    if (r.code == C_LOGIN) {
+    if (r.code == LOGIN) {
       QStringList f = text->split(QLatin1Char(','));
       if (f.size() > 3) f[3] = QStringLiteral("****");
       rec.text = f.join(QLatin1Char(','));
@@ -476,8 +476,8 @@ class CtiSimulator::Impl {
 
   QString dispatch(const Request &r) {
     const auto done = [&](int code) { return replyText(r.key, code); };
-    if (r.code == C_LOGIN) return login(r);
-    if (r.code == C_LOGOUT) {
+    if (r.code == LOGIN) return login(r);
+    if (r.code == LOGOUT) {
       // Logging out an agent we do not know is still a success, so a client
       // that recovers after a server restart is not stuck retrying.
       if (auto a = loggedAgent(r)) removeAgent(a);
@@ -486,9 +486,9 @@ class CtiSimulator::Impl {
     auto a = loggedAgent(r);
     if (!a) return done(R_NOT_LOGGED);
     switch (r.code) {
-      case C_LIVE:
+      case LIVE:
         return done(R_DONE);
-      case C_CHANGE_STATE: {
+      case CHANGE_STATE: {
         bool ok = false;
         const int st = r.args.at(2).toInt(&ok);
         if (!ok) return done(R_PARAM);
@@ -498,34 +498,34 @@ class CtiSimulator::Impl {
         setState(*a, st);
         return done(R_DONE);
       }
-      case C_ANSWER:
+      case ANSWER:
         if (!a->call || a->state != 7) return done(R_CANT_ANSWER);
         answerCall(*a);
         return done(R_DONE);
-      case C_HANGUP:
+      case HANGUP:
         if (!a->call) return done(R_CANT_ANSWER);
         endCall(*a, false);
         return done(R_DONE);
-      case C_FORCE_HANGUP: {
+      case FORCE_HANGUP: {
         auto t = byId(r.key, r.args.at(2));
         if (!t) return done(R_NOT_LOGGED);
         if (!t->call) return done(R_CANT_ANSWER);
         endCall(*t, true);
         return done(R_DONE);
       }
-      case C_HOLD:
-      case C_MUTE:
+      case HOLD:
+      case MUTE:
         if (!a->call || !a->call->connected) return done(R_CANT_ANSWER);
-        if (r.code == C_HOLD)
+        if (r.code == HOLD)
           a->call->held = !a->call->held;
         else
           a->call->muted = !a->call->muted;
         return done(R_DONE);
-      case C_TRANSFER:
+      case TRANSFER:
         return done(transfer(a, r.args.at(2), {}));
-      case C_TRANSFER_QX:
+      case TRANSFER_QX:
         return done(transfer(a, r.args.at(3), r.args.at(2)));
-      case C_FORCE_INTERCEPT: {
+      case FORCE_INTERCEPT: {
         auto t = byId(r.key, r.args.at(2));
         if (!t) return done(R_NOT_LOGGED);
         if (!t->call || t->state != 7 || t->call->kind == CallKind::Internal)
@@ -541,17 +541,17 @@ class CtiSimulator::Impl {
         ringAgent(dest, c);
         return done(R_DONE);
       }
-      case C_SET_CALLER_ID:
+      case SET_CALLER_ID:
         a->callerId = r.args.at(2);
         return done(R_DONE);
-      case C_MAKECALL:
+      case MAKECALL:
         return done(makeCall(a, r.args.at(2)));
-      case C_AGENT_LIST: {
+      case AGENT_LIST: {
         const auto list = agentList(r.key);
         publishTo(*a, agentListEventText(r.key, a->ext, list));
         return agentListReply(r.key, list);
       }
-      case C_INTERCEPT_QX: {
+      case INTERCEPT_QX: {
         if (a->call || inCall(a->state) || a->state == 7 || a->state == 25) return done(R_EXT_BUSY);
         auto &q = queues[r.key];
         const QString want = r.args.at(3);
@@ -570,14 +570,14 @@ class CtiSimulator::Impl {
         }
         return done(R_QUEUE_GONE);
       }
-      case C_PLAY_RECORD: {
+      case PLAY_RECORD: {
         if (a->call || inCall(a->state) || a->state == 7) return done(R_EXT_BUSY);
         if (a->state != 25) a->stateBeforePlay = a->state;
         setState(*a, 25);
         afterFor(a, cfg.playbackMs, [this](Agent &x) { setState(x, x.stateBeforePlay); });
         return done(R_DONE);
       }
-      case C_PLAY_RECORD_STOP:
+      case PLAY_RECORD_STOP:
         if (a->state == 25) setState(*a, a->stateBeforePlay);
         return done(R_DONE);
       default:

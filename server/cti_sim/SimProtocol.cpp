@@ -7,24 +7,24 @@ namespace qv::sim {
 namespace {
 
 const QList<CommandInfo> kCommands = {
-    {C_LOGIN, "Login", 3},
-    {C_LOGOUT, "Logout", 2},
-    {C_CHANGE_STATE, "AgentChangeState", 3},
-    {C_ANSWER, "Answer", 2},
-    {C_HANGUP, "Hangup", 2},
-    {C_FORCE_HANGUP, "ForceHangup", 3},
-    {C_HOLD, "Hold", 2},
-    {C_MUTE, "Mute", 2},
-    {C_TRANSFER, "TransferCall", 4},
-    {C_TRANSFER_QX, "TransferCall_Qx", 5},
-    {C_FORCE_INTERCEPT, "ForceIntercept", 4},
-    {C_SET_CALLER_ID, "SetCallerID", 3},
-    {C_MAKECALL, "Makecall", 6},
-    {C_AGENT_LIST, "AgentList", 2},
-    {C_INTERCEPT_QX, "Intercept_Qx", 5},
-    {C_LIVE, "Live", 2},
-    {C_PLAY_RECORD, "Get_Play_RecordFile", 3},
-    {C_PLAY_RECORD_STOP, "Get_Play_RecordFile_Stop", 2},
+    {LOGIN, "Login", 3},
+    {LOGOUT, "Logout", 2},
+    {CHANGE_STATE, "AgentChangeState", 3},
+    {ANSWER, "Answer", 2},
+    {HANGUP, "Hangup", 2},
+    {FORCE_HANGUP, "ForceHangup", 3},
+    {HOLD, "Hold", 2},
+    {MUTE, "Mute", 2},
+    {TRANSFER, "TransferCall", 4},
+    {TRANSFER_QX, "TransferCall_Qx", 5},
+    {FORCE_INTERCEPT, "ForceIntercept", 4},
+    {SET_CALLER_ID, "SetCallerID", 3},
+    {MAKECALL, "Makecall", 6},
+    {AGENT_LIST, "AgentList", 2},
+    {INTERCEPT_QX, "Intercept_Qx", 5},
+    {LIVE, "Live", 2},
+    {PLAY_RECORD, "Get_Play_RecordFile", 3},
+    {PLAY_RECORD_STOP, "Get_Play_RecordFile_Stop", 2},
 };
 
 // Field texts must never be empty: clients drop empty fields when splitting,
@@ -56,7 +56,7 @@ Request parseRequest(const QString &text) {
     r.errorResult = R_PARAM;
     return r;
   }
-  r.errorResult = r.code == C_LOGIN ? L_PARAM : R_PARAM;
+  r.errorResult = r.code == LOGIN ? L_PARAM : R_PARAM;
   const CommandInfo *info = commandInfo(r.code);
   if (!info) return r;
   r.name = QString::fromLatin1(info->name);
@@ -65,7 +65,7 @@ Request parseRequest(const QString &text) {
   // Agent ID and extension are required by every command but SetCallerID's
   // caller ID, which may legitimately be empty ("none").
   for (int i = 0; i < args.size(); ++i) {
-    const bool optional = r.code == C_SET_CALLER_ID && i == 2;
+    const bool optional = r.code == SET_CALLER_ID && i == 2;
     if (!optional && args.at(i).isEmpty()) return r;
   }
   r.args = args;

@@ -7,11 +7,13 @@
 #include <QString>
 #include <QStringList>
 
+#include "common/CtiCodes.h"
+
 namespace qv::sim {
 
 // Result codes the server answers with.
 enum Result : int {
-  R_DONE = 27000,
+  R_DONE = cti::RESULT_DONE,
   R_PARAM = 27001,
   R_ALREADY_LOGGED = 27004,
   R_EXT_BUSY = 27005,
@@ -30,27 +32,7 @@ enum Result : int {
   L_IN_USE = 29009,
 };
 
-// Command codes of the request channel.
-enum Command : int {
-  C_LOGIN = 20000,
-  C_ANSWER = 21100,
-  C_CHANGE_STATE = 21200,
-  C_HANGUP = 21300,
-  C_FORCE_HANGUP = 21400,
-  C_HOLD = 21500,
-  C_MUTE = 21600,
-  C_TRANSFER = 21700,
-  C_TRANSFER_QX = 21800,
-  C_FORCE_INTERCEPT = 21900,
-  C_SET_CALLER_ID = 22100,
-  C_MAKECALL = 22200,
-  C_AGENT_LIST = 22300,
-  C_INTERCEPT_QX = 22400,
-  C_LOGOUT = 22500,
-  C_LIVE = 22600,
-  C_PLAY_RECORD = 22700,
-  C_PLAY_RECORD_STOP = 22800,
-};
+using enum cti::Command;
 
 // Event codes of the event stream.
 enum Event : int {

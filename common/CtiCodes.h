@@ -1,0 +1,29 @@
+#pragma once
+// Codes of the CTI request/reply channel, as both ends speak them.
+
+namespace qv::cti {
+
+enum Command : int {
+  LOGIN = 20000,
+  ANSWER = 21100,
+  CHANGE_STATE = 21200,
+  HANGUP = 21300,
+  FORCE_HANGUP = 21400,
+  HOLD = 21500,
+  MUTE = 21600,
+  TRANSFER = 21700,
+  TRANSFER_QX = 21800,
+  FORCE_INTERCEPT = 21900,
+  SET_CALLER_ID = 22100,
+  MAKECALL = 22200,
+  AGENT_LIST = 22300,
+  INTERCEPT_QX = 22400,
+  LOGOUT = 22500,
+  LIVE = 22600,
+  PLAY_RECORD = 22700,
+  PLAY_RECORD_STOP = 22800,
+};
+
+constexpr int RESULT_DONE = 27000;
+
+}  // namespace qv::cti
