@@ -60,6 +60,13 @@ struct Proc {
   QList<DbParam> args;
 };
 
+// Differs from run to run, so a writer really changes its row when the suite
+// runs again against the same server.
+const QByteArray &runTag() {
+  static const QByteArray tag = QByteArray::number(QDateTime::currentMSecsSinceEpoch()).right(8);
+  return tag;
+}
+
 QList<Proc> catalogue() {
   const QByteArray from = stamp(2), to = stamp(0);
   const QByteArray memo = "catalogue " + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
@@ -113,8 +120,9 @@ QList<Proc> catalogue() {
          "varCustomer_type,varCall_cnt,varU_user,varU_time,varD_yn,varCti_branch_code,"
          "varCustomer_hash,varAdmin_id,varComp_id,varFlag"),
        {},
-       {num(0), txt("5006"), txt("01099990001"), txt("01099990001"), txt(""), txt("300"), num(0),
-        txt("agent01"), txt(""), txt("N"), num(101), txt(""), txt(""), txt(KEY), num(0)}},
+       {num(0), txt("5006"), txt("01099990001"), txt("01099990001"), txt("run " + runTag()),
+        txt("300"), num(0), txt("agent01"), txt(""), txt("N"), num(101), txt(""), txt(""), txt(KEY),
+        num(0)}},
       {"Belmora_List_TesmoJoin_Agent_result",
        L("varCallNo,varComp_id"),
        L("d_idx,m_ani,m_dnis,m_lat,m_lon,m_addr,m_date,m_stats,m_bal,company"),
@@ -159,7 +167,7 @@ QList<Proc> catalogue() {
       {"Belmora_List_Agent_Hotnumber_SIU",
        L("varAgent_id,varHotkey,varPhoneNo,varName,varCallback,varEtc,varAdmin_id,varComp_id"),
        {},
-       {txt("agent02"), num(7), txt("01012345678"), txt(euckr(QString::fromUtf8("테스트"))),
+       {txt("agent02"), num(7), txt("010" + runTag()), txt(euckr(QString::fromUtf8("테스트"))),
         txt("1588-1001"), txt(""), txt(""), txt(KEY)}},
       {"Belmora_Setting_Customer_Branch_Result",
        L("varExten,varBranch_valid,varAdmin_id,varComp_id"),
@@ -531,8 +539,11 @@ void TstDbProcedures::lineUseStaysInsideTheSite() {
 
 void TstDbProcedures::rejectListKeepsDigitsAndRefusesEmpty() {
   DbClient db;
-  const QByteArray ani =
-      "010-7777-" + QByteArray::number(QDateTime::currentSecsSinceEpoch() % 10000);
+  const QByteArray ani = "010-7777-" + runTag().right(4);
+  // A listing left by an earlier run of this test must not count as new.
+  QVERIFY(db.call("DELETE FROM tb_reject_list WHERE comp_id = ? AND ani_num = ?",
+                  {txt(KEY), txt(QByteArray(ani).replace("-", ""))})
+              .ok);
   const DbCallResult first = db.callProc("Belmora_Setting_Agent_BlackList_Insert",
                                          {txt(ani), txt("1588-1001"), txt("agent01"), txt(KEY)});
   QVERIFY2(first.ok, qPrintable(first.error));
