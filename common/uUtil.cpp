@@ -19,6 +19,14 @@
 
 namespace qv {
 
+// --- settings ----------------------------------------------------------------
+
+int Env_Port(const char *name, int fallback) {
+  bool ok = false;
+  const int port = qEnvironmentVariableIntValue(name, &ok);
+  return ok && port > 0 && port < 65536 ? port : fallback;
+}
+
 // --- log -------------------------------------------------------------------
 
 namespace {

@@ -12,6 +12,11 @@ namespace qv {
 // exchanges such text (CTI server, telephony service) uses the same one.
 constexpr char BASE64_FILL = '*';
 
+// --- settings ----------------------------------------------------------------
+// A TCP port from the environment variable `name`, else `fallback` (also
+// when the variable is not a port number).
+int Env_Port(const char *name, int fallback);
+
 // --- log -------------------------------------------------------------------
 // Log folder: the QV_LOG_DIR environment variable, else ~/Quorvane_Log.
 // Never created here: without it logging is a silent no-op.

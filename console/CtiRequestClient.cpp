@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/CtiCodec.h"
+#include "common/uUtil.h"
 #include "platform/msgbox.h"
 
 namespace qv {
@@ -21,12 +22,6 @@ const QString BANNER_TAIL =
     QStringLiteral("</B><BR><B>      네트워크를 확인 후 다시 로그인해주세요!!!!!</B>");
 const QString FAIL_LINE = QStringLiteral("        실패(네트워크 오류)!!");
 const QString REBOOT_TEXT = QStringLiteral("컴퓨터를 재부팅 후 다시 실행해 주세요!!!");
-
-int portFromEnv(const char *name, int fallback) {
-  bool ok = false;
-  const int port = qEnvironmentVariableIntValue(name, &ok);
-  return ok && port > 0 && port < 65536 ? port : fallback;
-}
 
 QString zmqError() {
   return QString::fromLocal8Bit(zmq_strerror(zmq_errno()));
@@ -73,10 +68,10 @@ class CtiRequestClient::Socket {
 CtiRequestClient::CtiRequestClient(ConsoleState &state, CtiHooks hooks)
     : m_state(state),
       m_hooks(std::move(hooks)),
-      m_firstPort(portFromEnv("QV_CTI_REQUEST_PORT", CTI_REQUEST_PORT)),
-      m_secondPort(portFromEnv("QV_CTI_REQUEST_PORT_ALT", m_firstPort == CTI_REQUEST_PORT
-                                                              ? CTI_REQUEST_PORT_ALT
-                                                              : m_firstPort + 1)) {}
+      m_firstPort(Env_Port("QV_CTI_REQUEST_PORT", CTI_REQUEST_PORT)),
+      m_secondPort(Env_Port("QV_CTI_REQUEST_PORT_ALT", m_firstPort == CTI_REQUEST_PORT
+                                                           ? CTI_REQUEST_PORT_ALT
+                                                           : m_firstPort + 1)) {}
 
 CtiRequestClient::~CtiRequestClient() = default;
 

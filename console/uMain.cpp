@@ -34,12 +34,6 @@ namespace {
 const QString VERSION = QStringLiteral("1.12");
 const QColor BANNER_RED(255, 0, 0);
 
-int requestPortDefault() {
-  bool ok = false;
-  const int port = qEnvironmentVariableIntValue("QV_CTI_REQUEST_PORT", &ok);
-  return ok && port > 0 && port < 65536 ? port : CTI_REQUEST_PORT;
-}
-
 }  // namespace
 
 TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
@@ -161,7 +155,7 @@ void TfrmMain_MV36_Agent::FormCreate() {
       std::make_unique<ConsoleHotKeys>(handle(), [this](const QString &t) { ShowListBox(t); });
   m_hotKeys->registerStartKeys();
   // 8.
-  m_state.login.reqPort = requestPortDefault();
+  m_state.login.reqPort = m_cti->firstPort();
   m_state.agentCount = 0;
 }
 

@@ -35,9 +35,7 @@ QString DB_Password() {
 }
 
 int defaultPort() {
-  bool ok = false;
-  const int p = qEnvironmentVariableIntValue("QV_DB_PORT", &ok);
-  return ok && p > 0 && p < 65536 ? p : DEFAULT_PORT;
+  return Env_Port("QV_DB_PORT", DEFAULT_PORT);
 }
 
 DbTarget DbTarget::forHost(const QString &serverAddress) {
