@@ -81,11 +81,13 @@ ConsoleSettings readConsoleSettings() {
 }
 
 DbAccount readDbAccount() {
+  // The connection recipe is the one source of the account.
+  const db::DbTarget recipe = db::DbTarget::forHost({});
   DbAccount a;
-  a.user = QStringLiteral("mv36_adm");
-  a.database = QStringLiteral("mv36");
+  a.user = recipe.user;
+  a.database = recipe.database;
   a.codePage = QStringLiteral("euckr");
-  a.password = db::DB_Password();
+  a.password = recipe.password;
   return a;
 }
 
