@@ -402,7 +402,7 @@ void TfrmMain_MV36_Agent::bInfoClick() {
   text +=
       "\r\n\r\n" + QStringLiteral("  상담원 ID : %1                ").arg(m_state.login.agentId);
   text += "\r\n\r\n" + QStringLiteral("  내선번호  : %1                ").arg(m_state.login.exten);
-  messageBox(text, QStringLiteral("Information"), MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL);
+  messageBox(text, QStringLiteral("Information"), MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL);
 }
 
 void TfrmMain_MV36_Agent::pmRemoteClick() {
