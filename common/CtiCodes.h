@@ -1,5 +1,6 @@
 #pragma once
 // Codes of the CTI request/reply channel, as both ends speak them.
+#include <QString>
 
 namespace qv::cti {
 
@@ -25,5 +26,9 @@ enum Command : int {
 };
 
 constexpr int RESULT_DONE = 27000;
+
+// A request text fit for a log: the login's password ("20000,key,agent,
+// password,extension") replaced by "****"; other requests unchanged.
+QString maskSecrets(const QString &request);
 
 }  // namespace qv::cti

@@ -118,11 +118,7 @@ void CtiRequestClient::fatal(const QString &error) {
 }
 
 QString CtiRequestClient::maskSecrets(const QString &strMsg) {
-  if (!strMsg.startsWith(QString::number(LOGIN) + QLatin1Char(','))) return strMsg;
-  // "20000,key,agent,password,extension"
-  QStringList f = strMsg.split(QLatin1Char(','));
-  if (f.size() > 3 && !f.at(3).isEmpty()) f[3] = QStringLiteral("****");
-  return f.join(QLatin1Char(','));
+  return cti::maskSecrets(strMsg);
 }
 
 int CtiRequestClient::ZeroMQ_ReqRep_Main(const QString &sFun_Name, const QString &strMsg) {

@@ -461,13 +461,8 @@ class CtiSimulator::Impl {
     }
     const Request r = parseRequest(*text);
     // The login carries the agent's password: never kept or logged in clear.
-    rec.text = *text;
-    if (r.code == LOGIN) {
-      QStringList f = text->split(QLatin1Char(','));
-      if (f.size() > 3) f[3] = QStringLiteral("****");
-      rec.text = f.join(QLatin1Char(','));
-      rec.wire.clear();
-    }
+    rec.text = cti::maskSecrets(*text);
+    if (r.code == LOGIN) rec.wire.clear();
     log(QStringLiteral("REQ %1 << %2").arg(port).arg(rec.text));
     rec.code = r.code;
     if (!r.ok) return replyText(r.key, r.errorResult);
