@@ -57,6 +57,17 @@ struct Call {
   qint64 queuedSinceMs = 0;
 };
 
+// A waiting call as it reaches an agent's phone.
+Call callFromQueue(const QueuedCall &qc) {
+  Call c;
+  c.id = qc.callId;
+  c.ani = qc.ani;
+  c.dnis = qc.dnis;
+  c.serviceNo = qc.serviceNo;
+  c.queuedSinceMs = qc.sinceMs;
+  return c;
+}
+
 struct Agent {
   QString key, id, ext, kind = QStringLiteral("agents");
   bool simulated = false;
@@ -553,12 +564,7 @@ class CtiSimulator::Impl {
         for (int i = 0; i < q.size(); ++i) {
           if (q.at(i).ani != want) continue;
           const QueuedCall qc = q.takeAt(i);
-          Call c;
-          c.id = qc.callId;
-          c.ani = qc.ani;
-          c.dnis = qc.dnis;
-          c.serviceNo = qc.serviceNo;
-          c.queuedSinceMs = qc.sinceMs;
+          Call c = callFromQueue(qc);
           ringAgent(a, c);
           publishQueue(r.key);
           return done(R_DONE);
@@ -781,12 +787,7 @@ class CtiSimulator::Impl {
         if (a->state == 3 && !a->call && (!best || a->sinceMs < best->sinceMs)) best = a;
       if (!best) break;
       const QueuedCall qc = q.takeFirst();
-      Call c;
-      c.id = qc.callId;
-      c.ani = qc.ani;
-      c.dnis = qc.dnis;
-      c.serviceNo = qc.serviceNo;
-      c.queuedSinceMs = qc.sinceMs;
+      Call c = callFromQueue(qc);
       static const char *classes[] = {"0", "0", "0", "100", "200", "300"};
       const int waited = int((nowMs() - qc.sinceMs) / 1000);
       c.userData = ringUserData(c.id, c.ani, c.dnis, c.serviceNo, waited,
