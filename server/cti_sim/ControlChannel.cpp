@@ -89,13 +89,17 @@ QString controlHelp() {
       "event EXT CODE [FIELD...] | queue [key=K] add ANI DNIS [SVC] [ID|ID] | queue remove ANI | "
       "queue clear | queue list | queue interval MS | silence on|off | drop-replies PORT on|off | "
       "delay-replies MS | settle MS | brackets on|off | end-events 4|6|both | ring-timeout MS | "
-      "login-result CODE | push-dial EXT NUMBER [CID] | push-raw FIELD... | restart | quit");
+      "login-result CODE | logout-result CODE | push-dial EXT NUMBER [CID] | push-raw FIELD... | "
+      "restart | quit; \"\" stands for an empty field");
 }
 
 QString executeControl(CtiSimulator &sim, const QString &line, bool *quit) {
   static const QRegularExpression ws(QStringLiteral("\\s+"));
   QStringList args = line.trimmed().split(ws, Qt::SkipEmptyParts);
   if (args.isEmpty()) return err(QStringLiteral("empty command"));
+  // "" stands for an empty field (a withheld caller, an empty event field).
+  for (QString &a : args)
+    if (a == QLatin1String("\"\"")) a.clear();
   const QString cmd = args.takeFirst().toLower();
   const int n = int(args.size());
 
@@ -179,10 +183,13 @@ QString executeControl(CtiSimulator &sim, const QString &line, bool *quit) {
       return err(QStringLiteral("end-events 4|6|both"));
     return ok();
   }
-  if (cmd == QLatin1String("login-result") && n == 1) {
+  if ((cmd == QLatin1String("login-result") || cmd == QLatin1String("logout-result")) && n == 1) {
     const auto code = number(args.at(0));
-    if (!code) return err(QStringLiteral("login-result needs a code (0 = normal)"));
-    sim.setLoginResult(*code);
+    if (!code) return err(cmd + QStringLiteral(" needs a code (0 = normal)"));
+    if (cmd == QLatin1String("login-result"))
+      sim.setLoginResult(*code);
+    else
+      sim.setLogoutResult(*code);
     return ok();
   }
   if (cmd == QLatin1String("push-dial") && (n == 2 || n == 3))

@@ -37,6 +37,12 @@ bool inCall(int state) {
   return (state >= 4 && state <= 8) || (state >= 21 && state <= 24);
 }
 
+// Consultations a supervisor may take over with ForceIntercept: inbound (4)
+// and outbound (8, 22 to 24).
+bool interceptable(int state) {
+  return state == 4 || state == 8 || (state >= 22 && state <= 24);
+}
+
 // States an agent may ask for with AgentChangeState.
 bool selectableState(int state) {
   return (state >= 1 && state <= 3) || (state >= 11 && state <= 18);
@@ -52,10 +58,16 @@ struct Call {
   QString id, ani, dnis, serviceNo, userData;
   CallKind kind = CallKind::Inbound;
   std::weak_ptr<Agent> peer;  // the other agent of an internal call
+  bool placed = false;        // dialled by this agent: the other party is the DNIS
   bool connected = false;
   bool held = false, muted = false;
   qint64 queuedSinceMs = 0;
 };
+
+// The number of whoever is on the other end; empty for a withheld caller.
+QString otherParty(const Call &c) {
+  return c.placed ? c.dnis : c.ani;
+}
 
 // A waiting call as it reaches an agent's phone.
 Call callFromQueue(const QueuedCall &qc) {
@@ -79,6 +91,12 @@ struct Agent {
   int stateBeforeCall = 3;
   int stateBeforePlay = 3;
   QString callerId;
+};
+
+// An agent who logged out stays in the agent list until a restart.
+struct LoggedOutAgent {
+  QString key, id, kind;
+  qint64 sinceMs = 0;
 };
 
 struct RepSock {
@@ -109,11 +127,13 @@ class CtiSimulator::Impl {
   int wake[2] = {-1, -1};
 
   std::vector<std::shared_ptr<Agent>> agents;
+  std::vector<LoggedOutAgent> loggedOut;
   std::map<QString, QList<QueuedCall>> queues;  // key -> waiting calls
   std::map<QString, bool> stateDirty;           // key -> publish soon
   bool silent = false;
   int delayMs = 0;
   int loginResult = 0;
+  int logoutResult = 0;
   quint64 callSeq = 0;
 
   std::multimap<Clock::time_point, std::function<void()>> timers;
@@ -331,7 +351,7 @@ class CtiSimulator::Impl {
     for (const auto &a : agents) {
       if (a->key != key || a->kind == QLatin1String("administrators")) continue;
       list << AgentStateEntry{a->id, a->ext, a->state, int((nowMs() - a->sinceMs) / 1000),
-                              a->call && inCall(a->state) ? a->call->ani : QStringLiteral("0")};
+                              a->call && inCall(a->state) ? otherParty(*a->call) : QString()};
     }
     const QueueCounters c = counters(key, nullptr);
     sendPub(*statePub, agentStateText(key, c.loggedIn, c.waitingAgents, c.waitingCustomers, list));
@@ -347,6 +367,17 @@ class CtiSimulator::Impl {
       e.exten = a->ext;
       e.state = a->state;
       e.seconds = int((nowMs() - a->sinceMs) / 1000);
+      out << e;
+    }
+    // Extensions are taken at login, so one who logged out has none.
+    for (const LoggedOutAgent &g : loggedOut) {
+      if (g.key != key) continue;
+      AgentListEntry e;
+      e.agentId = g.id;
+      e.kind = g.kind;
+      e.loggedIn = false;
+      e.state = 0;
+      e.seconds = int((nowMs() - g.sinceMs) / 1000);
       out << e;
     }
     return out;
@@ -484,6 +515,8 @@ class CtiSimulator::Impl {
     const auto done = [&](int code) { return replyText(r.key, code); };
     if (r.code == LOGIN) return login(r);
     if (r.code == LOGOUT) {
+      // A forced result refuses the logout: the agent stays logged in.
+      if (logoutResult) return done(logoutResult);
       // Logging out an agent we do not know is still a success, so a client
       // that recovers after a server restart is not stuck retrying.
       if (auto a = loggedAgent(r)) removeAgent(a);
@@ -532,18 +565,23 @@ class CtiSimulator::Impl {
       case TRANSFER_QX:
         return done(transfer(a, r.args.at(3), r.args.at(2)));
       case FORCE_INTERCEPT: {
+        // The customer rings on the supervisor's phone; the colleague keeps
+        // the call until the ForceHangup that the client sends next.
         auto t = byId(r.key, r.args.at(2));
         if (!t) return done(R_NOT_LOGGED);
-        if (!t->call || t->state != 7 || t->call->kind == CallKind::Internal)
+        if (!interceptable(t->state) || !t->call || t->call->kind == CallKind::Internal)
           return done(R_CANT_ANSWER);
         auto dest = byExt(r.args.at(3), r.key);
         if (!dest) dest = a;
+        if (dest == t) return done(R_PARAM);
         if (dest->call || inCall(dest->state) || dest->state == 25) return done(R_EXT_BUSY);
-        Call c = *t->call;
-        t->call.reset();
-        agentEvent(*t, E_CALL_END, {c.id});
-        setState(*t, t->stateBeforeCall);
-        c.userData.clear();
+        const Call &taken = *t->call;
+        Call c;
+        c.id = taken.id;
+        c.ani = otherParty(taken);
+        c.dnis = taken.placed ? taken.ani : taken.dnis;
+        c.serviceNo = taken.serviceNo;
+        c.queuedSinceMs = taken.queuedSinceMs;
         ringAgent(dest, c);
         return done(R_DONE);
       }
@@ -614,6 +652,8 @@ class CtiSimulator::Impl {
       a->ext = ext;
       a->port = port;
       agents.push_back(a);
+      std::erase_if(loggedOut,
+                    [&](const LoggedOutAgent &g) { return g.key == a->key && g.id == id; });
     }
     // A repeated login (client recovering) keeps the port but restarts the
     // agent as freshly logged in.
@@ -637,6 +677,7 @@ class CtiSimulator::Impl {
     ++a->seq;
     pubs.erase(a->port);
     std::erase(agents, a);
+    loggedOut.push_back({a->key, a->id, a->kind, nowMs()});
     stateDirty[a->key] = true;
     log(QStringLiteral("logout %1/%2").arg(a->id, a->ext));
   }
@@ -670,6 +711,7 @@ class CtiSimulator::Impl {
     c.id = newCallId();
     c.ani = a->callerId.isEmpty() ? a->ext : a->callerId;
     c.dnis = number;
+    c.placed = true;
     a->stateBeforeCall = a->state;
     auto callee = number.size() <= 4 ? byExt(number, a->key) : nullptr;
     if (number.size() <= 4 && (!callee || callee == a)) return R_NO_PHONE;
@@ -683,6 +725,7 @@ class CtiSimulator::Impl {
     if (callee) {
       Call in = c;
       in.ani = a->ext;
+      in.placed = false;
       in.peer = a;
       ringAgent(callee, in);
     } else {
@@ -991,6 +1034,7 @@ class CtiSimulator::Impl {
   void resetModel() {
     for (const auto &a : agents) ++a->seq;
     agents.clear();
+    loggedOut.clear();
     pubs.clear();
     queues.clear();
     timers.clear();
@@ -1040,6 +1084,7 @@ void CtiSimulator::stop() {
   d->runTasks();
   d->loopId = {};
   d->agents.clear();
+  d->loggedOut.clear();
   d->queues.clear();
   d->timers.clear();
   d->closeAll();
@@ -1183,6 +1228,9 @@ void CtiSimulator::setRingTimeout(int ms) {
 void CtiSimulator::setLoginResult(int code) {
   d->invoke([&] { d->loginResult = code; });
 }
+void CtiSimulator::setLogoutResult(int code) {
+  d->invoke([&] { d->logoutResult = code; });
+}
 void CtiSimulator::restart() {
   d->invoke([&] {
     d->log(QStringLiteral("restart: every login and call is forgotten"));
@@ -1259,7 +1307,7 @@ QString CtiSimulator::statusText() const {
     for (const auto &[k, q] : d->queues) queued += int(q.size());
     return QStringLiteral(
                "req=%1 state=%2 tel=%3 events=%4-%5 agents=%6 simulated=%7 queued=%8 "
-               "telephony-clients=%9 silence=%10 delay=%11")
+               "telephony-clients=%9 silence=%10 delay=%11 login-result=%12 logout-result=%13")
         .arg(req.join(QLatin1Char(',')))
         .arg(d->boundStatePort)
         .arg(d->boundTelPort)
@@ -1270,7 +1318,9 @@ QString CtiSimulator::statusText() const {
         .arg(queued)
         .arg(d->telClients.size())
         .arg(d->silent ? QStringLiteral("on") : QStringLiteral("off"))
-        .arg(d->delayMs);
+        .arg(d->delayMs)
+        .arg(d->loginResult)
+        .arg(d->logoutResult);
   });
 }
 

@@ -102,8 +102,9 @@ class CtiSimulator {
   void setBrackets(bool on);
   void setEndEvents(EndEvents e);
   void setRingTimeout(int ms);
-  void setLoginResult(int code);  // forced login result; 0 = normal
-  void restart();                 // forgets every login and call
+  void setLoginResult(int code);   // forced login result; 0 = normal
+  void setLogoutResult(int code);  // logouts answer this and keep the agent; 0 = normal
+  void restart();                  // forgets every login and call
 
   // --- telephony service --------------------------------------------------
   // Returns how many connected clients the request went to.

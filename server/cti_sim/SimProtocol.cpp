@@ -27,12 +27,6 @@ const QList<CommandInfo> kCommands = {
     {PLAY_RECORD_STOP, "Get_Play_RecordFile_Stop", 2},
 };
 
-// Field texts must never be empty: clients drop empty fields when splitting,
-// which would shift every later field.
-QString nonEmpty(const QString &s, const QString &fallback = QStringLiteral("0")) {
-  return s.isEmpty() ? fallback : s;
-}
-
 }  // namespace
 
 const QList<CommandInfo> &commandTable() {
@@ -75,16 +69,15 @@ Request parseRequest(const QString &text) {
 }
 
 QString replyText(const QString &key, int result) {
-  return nonEmpty(key, QStringLiteral("-")) + QLatin1Char(',') + QString::number(result);
+  // A request we could not read has no key; "-" keeps the result second.
+  return (key.isEmpty() ? QStringLiteral("-") : key) + QLatin1Char(',') + QString::number(result);
 }
 
 QString agentListRecords(const QString &key, const QList<AgentListEntry> &agents) {
   QStringList out;
   for (const AgentListEntry &a : agents) {
-    out << nonEmpty(a.agentId, QStringLiteral("-")) << nonEmpty(key, QStringLiteral("-"))
-        << nonEmpty(a.kind, QStringLiteral("agents")) << QStringLiteral("G1") << nonEmpty(a.exten)
-        << nonEmpty(a.agentType) << (a.loggedIn ? "Y" : "N") << QString::number(a.state)
-        << QString::number(a.seconds);
+    out << a.agentId << key << a.kind << QStringLiteral("G1") << a.exten << a.agentType
+        << (a.loggedIn ? "Y" : "N") << QString::number(a.state) << QString::number(a.seconds);
   }
   return out.join(QLatin1Char(','));
 }
@@ -121,13 +114,8 @@ QString agentListEventText(const QString &key, const QString &ext,
 
 QString ringUserData(const QString &callId, const QString &ani, const QString &dnis,
                      const QString &serviceNo, int queueSeconds, const QString &classCode) {
-  return QStringList{nonEmpty(callId),
-                     nonEmpty(ani),
-                     nonEmpty(dnis),
-                     nonEmpty(serviceNo),
-                     QString::number(queueSeconds),
-                     nonEmpty(classCode)}
-      .join(QLatin1Char('~'));
+  return QStringList{callId, ani, dnis, serviceNo, QString::number(queueSeconds), classCode}.join(
+      QLatin1Char('~'));
 }
 
 QStringList queueInfoFields(const QString &key, const QList<QueuedCall> &queue) {
@@ -135,8 +123,7 @@ QStringList queueInfoFields(const QString &key, const QList<QueuedCall> &queue) 
   for (const QueuedCall &q : queue) {
     QStringList ids;
     for (const QString &id : q.agentIds) ids << key + QLatin1Char('-') + id;
-    out << nonEmpty(q.dnis) << nonEmpty(q.ani) << nonEmpty(q.serviceNo)
-        << nonEmpty(ids.join(QLatin1Char('|')));
+    out << q.dnis << q.ani << q.serviceNo << ids.join(QLatin1Char('|'));
   }
   return out;
 }
@@ -159,8 +146,8 @@ QString agentStateText(const QString &key, int loggedIn, int waitingAgents, int 
   QStringList f{agentStateTopic(key),           QStringLiteral("ADMIN"), QString::number(loggedIn),
                 QString::number(waitingAgents), QString::number(queued), QStringLiteral("0")};
   for (const AgentStateEntry &a : agents)
-    f << key + QLatin1Char('-') + a.agentId << nonEmpty(a.exten) << QString::number(a.state)
-      << QString::number(a.seconds) << nonEmpty(a.ani);
+    f << key + QLatin1Char('-') + a.agentId << a.exten << QString::number(a.state)
+      << QString::number(a.seconds) << a.ani;
   return f.join(QLatin1Char(','));
 }
 

@@ -86,7 +86,8 @@ struct AgentListEntry {
   int seconds = 0;
 };
 // Records of nine fields: agent ID, key, kind, group, extension, type,
-// logged-in mark, state, seconds. No field is ever empty.
+// logged-in mark, state, seconds. Values go out as they are: an agent who
+// logged out has no extension, and its record carries that field empty.
 QString agentListRecords(const QString &key, const QList<AgentListEntry> &agents);
 QString agentListReply(const QString &key, const QList<AgentListEntry> &agents);
 
@@ -103,7 +104,8 @@ QString agentListEventText(const QString &key, const QString &ext,
                            const QList<AgentListEntry> &agents);
 
 // "~"-separated user data of a ring: call ID, ANI, DNIS, service number,
-// queue seconds, customer class code (sixth field).
+// queue seconds, customer class code (sixth field). A withheld caller leaves
+// the ANI part empty.
 QString ringUserData(const QString &callId, const QString &ani, const QString &dnis,
                      const QString &serviceNo, int queueSeconds, const QString &classCode);
 
@@ -116,6 +118,8 @@ struct QueuedCall {
   qint64 sinceMs = 0;
 };
 // Flat list of four-field groups: DNIS, ANI, service number, "key-id|key-id".
+// A withheld caller, or a call meant for no agent in particular, leaves its
+// field empty.
 QStringList queueInfoFields(const QString &key, const QList<QueuedCall> &queue);
 
 struct QueueCounters {
@@ -137,9 +141,10 @@ struct AgentStateEntry {
   QString exten;
   int state = 0;
   int seconds = 0;
-  QString ani;  // caller of the current call; "0" when none
+  QString ani;  // the other party of the current call; empty when none
 };
 // "<key lower>,A,ADMIN,logged-in,waiting,queued,0,key-id,ext,state,sec,ani,..."
+// An agent without a call ends its group with an empty field.
 QString agentStateText(const QString &key, int loggedIn, int waitingAgents, int queued,
                        const QList<AgentStateEntry> &agents);
 // Topic prefix clients subscribe to.

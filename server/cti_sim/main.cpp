@@ -55,7 +55,9 @@ int main(int argc, char **argv) {
   QCoreApplication::setApplicationName(QStringLiteral("cti_sim"));
 
   QCommandLineParser p;
-  p.setApplicationDescription(QStringLiteral("CTI server simulator"));
+  p.setApplicationDescription(
+      QStringLiteral("CTI server simulator.\nControl channel, one command per line: ") +
+      controlHelp());
   p.addHelpOption();
   const QCommandLineOption bind(QStringLiteral("bind"), "Address to bind.", "addr", "127.0.0.1");
   const QCommandLineOption reqPorts(QStringLiteral("req-ports"), "Request ports (REP).", "p1,p2",

@@ -109,6 +109,47 @@ class TestCtiSimProgram : public QObject {
                             "01012345678"));
   }
 
+  // A forced logout result answers every logout, retries included, and the
+  // agent stays logged in; "logout-result 0" lets the next logout through.
+  void logoutResultOverride_data() {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<int>("result");
+    QTest::newRow("not logged in") << "27015"
+                                   << "OK" << 27015;
+    QTest::newRow("other error") << "27099"
+                                 << "OK" << 27099;
+    QTest::newRow("PBX link failed") << "27006"
+                                     << "OK" << 27006;
+    QTest::newRow("not a code: logouts stay normal") << "x"
+                                                     << "ERR" << 27000;
+  }
+  void logoutResultOverride() {
+    QFETCH(QString, code);
+    QFETCH(QString, answer);
+    QFETCH(int, result);
+    const QString live = QStringLiteral("22600,dk01,agent03,4003");
+    const QString logout = QStringLiteral("22500,dk01,agent03,4003");
+    const int ep =
+        login(req0, QStringLiteral("dk01"), QStringLiteral("agent03"), QStringLiteral("4003"));
+    QVERIFY2(ep >= evFirst && ep <= evFirst + 9, qPrintable(QString::number(ep)));
+    const QString set = command(QStringLiteral("logout-result ") + code);
+    QVERIFY2(set.startsWith(answer), qPrintable(set));
+    if (result != 27000) {
+      QVERIFY(command(QStringLiteral("status")).contains(QStringLiteral("logout-result=") + code));
+      for (int attempt = 0; attempt < 2; ++attempt) {  // the client retries
+        QCOMPARE(resultOf(exchange(attempt ? req1 : req0, logout)), result);
+        QCOMPARE(resultOf(exchange(req0, live)), 27000);  // still logged in
+      }
+      QVERIFY(command(QStringLiteral("agents")).contains(QStringLiteral("dk01/agent03/4003/")));
+      QCOMPARE(command(QStringLiteral("logout-result 0")), QStringLiteral("OK"));
+      QVERIFY(command(QStringLiteral("status")).contains(QStringLiteral("logout-result=0")));
+    }
+    QCOMPARE(resultOf(exchange(req0, logout)), 27000);
+    QCOMPARE(resultOf(exchange(req0, live)), 27015);
+    QVERIFY(!command(QStringLiteral("agents")).contains(QStringLiteral("dk01/agent03/")));
+  }
+
   void quitEndsProgram() {
     QCOMPARE(command(QStringLiteral("quit")), QStringLiteral("OK bye"));
     QVERIFY(proc.waitForFinished(5000));

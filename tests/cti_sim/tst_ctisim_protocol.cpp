@@ -170,6 +170,29 @@ class TestCtiSimProtocol : public QObject {
     QCOMPARE(agentListReply(QStringLiteral("dk01"), {}), QStringLiteral("dk01,27000"));
   }
 
+  // An agent who logged out has no extension: the field goes out empty and
+  // the console's ",," repair keeps the records nine fields apart.
+  void agentListEmptyExtension() {
+    AgentListEntry gone;
+    gone.agentId = QStringLiteral("agent02");
+    gone.loggedIn = false;
+    gone.seconds = 7;
+    AgentListEntry a;
+    a.agentId = QStringLiteral("agent01");
+    a.exten = QStringLiteral("4001");
+    a.state = 3;
+    const QString reply = agentListReply(QStringLiteral("dk01"), {gone, a});
+    QCOMPARE(reply, QStringLiteral("dk01,27000,agent02,dk01,agents,G1,,1,N,0,7,"
+                                   "agent01,dk01,agents,G1,4001,1,Y,3,0"));
+    QString t = reply.section(QLatin1Char(','), 1);
+    t.remove(0, 6);
+    const QStringList f = t.replace(QStringLiteral(",,"), QStringLiteral(",.,")).split(',');
+    QCOMPARE(int(f.size()), 18);
+    QCOMPARE(f.at(4), QStringLiteral("."));
+    QCOMPARE(f.at(9), QStringLiteral("agent01"));
+    QCOMPARE(f.at(13), QStringLiteral("4001"));
+  }
+
   void agentEvent_data() {
     QTest::addColumn<bool>("brackets");
     QTest::newRow("plain") << false;
@@ -201,10 +224,10 @@ class TestCtiSimProtocol : public QObject {
     QCOMPARE(u.at(1), QStringLiteral("01012345678"));
     QCOMPARE(u.at(2), QStringLiteral("0215881001"));
     QCOMPARE(u.at(5), QStringLiteral("100"));
-    // Empty parts are filled so no "~" field is empty either.
-    const QStringList e = ringUserData({}, QStringLiteral("1"), QStringLiteral("2"), {}, 0, {})
-                              .split(QLatin1Char('~'));
-    QVERIFY(!e.contains(QString()));
+    // A withheld caller stays an empty part in its place.
+    QCOMPARE(ringUserData(QStringLiteral("C2"), {}, QStringLiteral("0215881001"),
+                          QStringLiteral("1001"), 0, QStringLiteral("0")),
+             QStringLiteral("C2~~0215881001~1001~0~0"));
   }
 
   void queueTexts() {
@@ -220,10 +243,15 @@ class TestCtiSimProtocol : public QObject {
                   QStringLiteral("1002"),
                   {},
                   0};
+    QueuedCall q3{QStringLiteral("c3"),         {},
+                  QStringLiteral("0215881003"), QStringLiteral("1003"),
+                  {QStringLiteral("agent01")},  0};
     const QString info = siteEventText(QStringLiteral("dk01"), 30011,
-                                       queueInfoFields(QStringLiteral("dk01"), {q1, q2}));
+                                       queueInfoFields(QStringLiteral("dk01"), {q1, q2, q3}));
+    // No agent for q2 and no caller number for q3: empty fields in place.
+    QCOMPARE(info.section(QLatin1Char(','), 6),
+             QStringLiteral("0215881002,01033334444,1002,,0215881003,,1003,dk01-agent01"));
     const QStringList f = clientSplit(info.mid(QStringLiteral("dk01,30011").size()));
-    QCOMPARE(int(f.size()), 8);  // two groups of four
     QCOMPARE(f.at(0), QStringLiteral("0215881001"));
     QCOMPARE(f.at(1), QStringLiteral("01011112222"));
     QCOMPARE(f.at(2), QStringLiteral("1001"));
@@ -233,7 +261,6 @@ class TestCtiSimProtocol : public QObject {
                  .split(QLatin1Char('|'))
                  .count(QStringLiteral("agent02")),
              1);
-    QCOMPARE(f.at(7), QStringLiteral("0"));
 
     QueueCounters c{0, 5, 2, 3, 1, 40, 2};
     const QStringList k =
@@ -245,22 +272,25 @@ class TestCtiSimProtocol : public QObject {
     QCOMPARE(k.value(6), QStringLiteral("2"));  // customers for me
   }
 
-  // Read as the state board reads it: after the first comma, drop one
-  // character, split, groups of five.
+  // The status the board receives (after the first comma): "A", the ADMIN
+  // group, then groups of five; an agent without a caller has its fifth
+  // field empty, wherever its group stands.
   void agentStateStream() {
     const QString t = agentStateText(
-        QStringLiteral("DK01"), 2, 1, 3,
-        {{QStringLiteral("agent01"), QStringLiteral("4001"), 3, 61, QStringLiteral("0")},
-         {QStringLiteral("agent02"), QStringLiteral("4002"), 4, 5, QStringLiteral("01012345678")}});
+        QStringLiteral("DK01"), 3, 1, 3,
+        {{QStringLiteral("agent01"), QStringLiteral("4001"), 3, 61, {}},
+         {QStringLiteral("agent02"), QStringLiteral("4002"), 4, 5, QStringLiteral("01012345678")},
+         {QStringLiteral("agent03"), QStringLiteral("4003"), 11, 9, {}}});
     QVERIFY(t.startsWith(QStringLiteral("dk01,A")));  // lower-case key topic
     QCOMPARE(agentStateTopic(QStringLiteral("DK01")), QStringLiteral("dk01,A"));
     const QString status = t.section(QLatin1Char(','), 1);
     QVERIFY(status.startsWith(QLatin1Char('A')));
-    const QStringList f = clientSplit(status.mid(1));
-    QCOMPARE(int(f.size()), 15);
-    QCOMPARE(f.mid(0, 4), (QStringList{"ADMIN", "2", "1", "3"}));
-    QCOMPARE(f.mid(5, 5), (QStringList{"DK01-agent01", "4001", "3", "61", "0"}));
+    const QStringList f = status.mid(2).split(QLatin1Char(','));
+    QCOMPARE(int(f.size()), 20);
+    QCOMPARE(f.mid(0, 5), (QStringList{"ADMIN", "3", "1", "3", "0"}));
+    QCOMPARE(f.mid(5, 5), (QStringList{"DK01-agent01", "4001", "3", "61", ""}));
     QCOMPARE(f.mid(10, 5), (QStringList{"DK01-agent02", "4002", "4", "5", "01012345678"}));
+    QCOMPARE(f.mid(15, 5), (QStringList{"DK01-agent03", "4003", "11", "9", ""}));
   }
 
   void telephonyPacket_data() {

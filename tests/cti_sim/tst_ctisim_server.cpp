@@ -335,7 +335,223 @@ class TestCtiSimServer : public QObject {
     QVERIFY(m->startsWith(QStringLiteral("dk01,A,ADMIN,1,1,0,")));
     const QStringList f = m->split(QLatin1Char(','));
     QCOMPARE(int(f.size()), 2 + 5 + 5);
-    QCOMPARE(f.last(), QStringLiteral("0"));  // no caller
+    QCOMPARE(f.last(), QString());  // no caller
+  }
+
+  // Empty values go out as empty fields, in the layout of a real server.
+  // Each row runs control lines; "%1" in the expected text is the answer of
+  // the last one without its "OK " (the call ID of a ring).
+  void emptyFieldsOnEventStream_data() {
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("awaited");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("ring, caller withheld")
+        << QStringList{R"(ring 4001 "" 0215881001)"} << "dk01,4001,30003"
+        << "dk01,4001,30003,%1,,0215881001,%1~~0215881001~1001~0~0";
+    QTest::newRow("ring, no dialled number")
+        << QStringList{R"(ring 4001 01012345678 "")"} << "dk01,4001,30003"
+        << "dk01,4001,30003,%1,01012345678,,%1~01012345678~~~0~0";
+    QTest::newRow("ring, caller withheld, brackets")
+        << QStringList{"brackets on", R"(ring 4001 "" 0215881001)"} << "dk01,4001,[30003]"
+        << "dk01,4001,[30003],{%1},{},{0215881001},{%1~~0215881001~1001~0~0}";
+    QTest::newRow("event with an empty field")
+        << QStringList{R"(event 4001 30002 "" 29007)"} << "dk01,4001,30002"
+        << "dk01,4001,30002,,29007";
+    QTest::newRow("waiting call, caller withheld, for no agent")
+        << QStringList{R"(queue add "" 0215881002 1002)"} << "dk01,30011,"
+        << "dk01,30011,0215881002,,1002,";
+    QTest::newRow("waiting calls, empty field between groups")
+        << QStringList{"queue add 0101 0215881001 1001", R"(queue add "" 0215881002 1002 agent01)"}
+        << "dk01,30011,0215881001,0101,1001,,"
+        << "dk01,30011,0215881001,0101,1001,,0215881002,,1002,dk01-agent01";
+  }
+  void emptyFieldsOnEventStream() {
+    QFETCH(QStringList, lines);
+    QFETCH(QString, awaited);
+    QFETCH(QString, expected);
+    auto sub = loginWithStream(QStringLiteral("agent01"), QStringLiteral("4001"), true);
+    QVERIFY(sub);
+    QString answer;
+    for (const QString &line : lines) {
+      answer = executeControl(*sim, line);
+      QVERIFY2(answer.startsWith(QStringLiteral("OK")), qPrintable(line + " -> " + answer));
+    }
+    const auto m = sub->waitForPrefix(awaited);
+    QVERIFY2(m, qPrintable(sub->seen.join(QLatin1Char('\n'))));
+    QCOMPARE(*m, expected.contains(QStringLiteral("%1")) ? expected.arg(answer.mid(3)) : expected);
+  }
+
+  // The agent-state stream names the other party of a call in the fifth
+  // field of the agent's group, and leaves it empty when there is none, also
+  // in a group that others follow.
+  void callerOnAgentStateStream_data() {
+    QTest::addColumn<QString>("call");  // none, ring (answered) or dial
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QString>("caller");
+    QTest::newRow("no call") << "none"
+                             << "" << 3 << "";
+    QTest::newRow("caller known") << "ring"
+                                  << "01012345678" << 4 << "01012345678";
+    QTest::newRow("caller withheld") << "ring"
+                                     << "" << 4 << "";
+    QTest::newRow("outbound call: the dialled customer") << "dial"
+                                                         << "01099998888" << 8 << "01099998888";
+  }
+  void callerOnAgentStateStream() {
+    QFETCH(QString, call);
+    QFETCH(QString, number);
+    QFETCH(int, state);
+    QFETCH(QString, caller);
+    Sub st(sim->statePort(), {QStringLiteral("dk01,A")});
+    auto s1 = loginWithStream();
+    auto s2 = loginWithStream(QStringLiteral("agent02"), QStringLiteral("4002"));
+    QVERIFY(s1 && s2);
+    QTest::qWait(200);  // state subscriber joined
+    QCOMPARE(request(21200, QStringLiteral("agent01,4001,3")), 27000);
+    if (call == QLatin1String("ring")) {
+      QVERIFY(!sim->ring(QStringLiteral("4001"), number, QStringLiteral("0215881001")).isEmpty());
+      QVERIFY(sim->answer(QStringLiteral("4001")));
+    } else if (call == QLatin1String("dial")) {
+      QCOMPARE(request(22100, QStringLiteral("agent01,4001,0215881001")), 27000);
+      QCOMPARE(request(22200, QStringLiteral("agent01,4001,%1,4,1,3").arg(number)), 27000);
+    }
+    const QString group = QStringLiteral("dk01-agent01,4001,%1,").arg(state);
+    const auto m = st.waitFor([&](const QString &t) { return t.contains(group); });
+    QVERIFY2(m, qPrintable(st.seen.join(QLatin1Char('\n'))));
+    const QStringList f = m->split(QLatin1Char(','));
+    QCOMPARE(int(f.size()), 2 + 5 + 5 + 5);
+    const qsizetype i = f.indexOf(QStringLiteral("dk01-agent01"));
+    QCOMPARE(i, 7);
+    QCOMPARE(f.at(i + 4), caller);
+    QCOMPARE(f.mid(12, 3), (QStringList{"dk01-agent02", "4002", "1"}));
+    QCOMPARE(f.at(16), QString());  // agent02 has no call
+  }
+
+  // Extensions are taken at login: one who logged out is still listed, as
+  // logged out, with an empty extension field; logging in again fills it.
+  void agentListLoggedOutAgent_data() {
+    QTest::addColumn<int>("step");  // 0 logged in, 1 logged out, 2 back in
+    QTest::addColumn<QString>("record");
+    QTest::newRow("logged in") << 0 << "agent02,dk01,agents,G1,4002,1,Y,1,";
+    QTest::newRow("logged out") << 1 << "agent02,dk01,agents,G1,,1,N,0,";
+    QTest::newRow("logged in again") << 2 << "agent02,dk01,agents,G1,4002,1,Y,1,";
+  }
+  void agentListLoggedOutAgent() {
+    QFETCH(int, step);
+    QFETCH(QString, record);
+    auto sub = loginWithStream(QStringLiteral("agent01"), QStringLiteral("4001"), true);
+    QVERIFY(sub);
+    QVERIFY(login(port0, KEY, QStringLiteral("agent02"), QStringLiteral("4002")) >=
+            cfg.eventPortFirst);
+    if (step >= 1) QCOMPARE(request(22500, QStringLiteral("agent02,4002")), 27000);
+    if (step >= 2)
+      QVERIFY(login(port0, KEY, QStringLiteral("agent02"), QStringLiteral("4002")) >=
+              cfg.eventPortFirst);
+    const QString reply = exchange(port0, req(22300, QStringLiteral("agent01,4001")));
+    const auto ev = sub->waitForPrefix(QStringLiteral("dk01,04001,"));
+    QVERIFY(ev);
+    // The reply ("key,27000,records") and the event ("key,0ext,27000,records")
+    // carry the same records.
+    for (const QStringList &f :
+         {reply.split(QLatin1Char(',')).mid(2), ev->split(QLatin1Char(',')).mid(3)}) {
+      QCOMPARE(int(f.size()), 18);
+      QCOMPARE(f.mid(0, 8).join(QLatin1Char(',')),
+               QStringLiteral("agent01,dk01,agents,G1,4001,1,Y,1"));
+      QVERIFY2(f.mid(9, 9).join(QLatin1Char(',')).startsWith(record),
+               qPrintable(f.join(QLatin1Char(','))));
+    }
+  }
+
+  // ForceIntercept is offered on colleagues in a consultation (4, 8, 22 to
+  // 24): the customer then rings on the given extension, the colleague keeps
+  // the call until the ForceHangup that follows. Other states are refused.
+  void forceIntercept_data() {
+    QTest::addColumn<bool>("outbound");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("result");
+    QTest::newRow("inbound consultation 4") << false << 4 << 27000;
+    QTest::newRow("outbound consultation 8") << true << 8 << 27000;
+    QTest::newRow("outbound 22") << true << 22 << 27000;
+    QTest::newRow("outbound 23") << true << 23 << 27000;
+    QTest::newRow("outbound 24") << true << 24 << 27000;
+    QTest::newRow("ringing 7") << false << 7 << 27011;
+    QTest::newRow("talking 5") << false << 5 << 27011;
+    QTest::newRow("talking 6") << false << 6 << 27011;
+    QTest::newRow("extension call 21") << false << 21 << 27011;
+    QTest::newRow("playback 25") << false << 25 << 27011;
+    QTest::newRow("after-call work 15") << false << 15 << 27011;
+    QTest::newRow("outbound mode 17") << true << 17 << 27011;
+    QTest::newRow("waiting 3") << false << 3 << 27011;
+  }
+  void forceIntercept() {
+    QFETCH(bool, outbound);
+    QFETCH(int, state);
+    QFETCH(int, result);
+    auto sup = loginWithStream();
+    auto col = loginWithStream(QStringLiteral("agent02"), QStringLiteral("4002"));
+    QVERIFY(sup && col);
+    QCOMPARE(request(21200, QStringLiteral("agent01,4001,3")), 27000);
+    QString customer, dialled;
+    if (outbound) {
+      customer = QStringLiteral("01099998888");
+      dialled = QStringLiteral("0215889999");  // the caller ID the colleague presented
+      QCOMPARE(request(22100, QStringLiteral("agent02,4002,") + dialled), 27000);
+      QCOMPARE(request(22200, QStringLiteral("agent02,4002,%1,4,1,3").arg(customer)), 27000);
+      QVERIFY(col->waitForPrefix(QStringLiteral("dk01,4002,30005,8")));
+    } else {
+      customer = QStringLiteral("01012345678");
+      dialled = QStringLiteral("0215881001");
+      QVERIFY(!sim->ring(QStringLiteral("4002"), customer, dialled).isEmpty());
+      if (state != 7) QVERIFY(sim->answer(QStringLiteral("4002")));
+    }
+    if (sim->agent(QStringLiteral("4002"))->state != state)
+      QVERIFY(sim->setAgentState(QStringLiteral("4002"), state));
+    const QString callId = sim->agent(QStringLiteral("4002"))->callId;
+    QVERIFY(!callId.isEmpty());
+
+    QCOMPARE(request(21900, QStringLiteral("agent01,4001,agent02,4001")), result);
+    // The colleague keeps the call either way.
+    QCOMPARE(sim->agent(QStringLiteral("4002"))->callId, callId);
+    QCOMPARE(sim->agent(QStringLiteral("4002"))->state, state);
+    if (result != 27000) {
+      QVERIFY(!sup->waitForPrefix(QStringLiteral("dk01,4001,30003"), 400));
+      QCOMPARE(sim->agent(QStringLiteral("4001"))->state, 3);
+      return;
+    }
+    const auto ring = sup->waitForPrefix(QStringLiteral("dk01,4001,30003"));
+    QVERIFY(ring);
+    QCOMPARE(ring->section(QLatin1Char(','), 3, 5),
+             QStringList({callId, customer, dialled}).join(QLatin1Char(',')));
+    QCOMPARE(ring->section(QLatin1Char(','), 6).section(QLatin1Char('~'), 1, 2),
+             customer + QLatin1Char('~') + dialled);
+    QCOMPARE(sup->next(2000).value_or(QString()), QStringLiteral("dk01,4001,30005,7"));
+    // Then the client hangs the colleague up.
+    QCOMPARE(request(21400, QStringLiteral("agent01,4001,agent02")), 27000);
+    QVERIFY(col->waitForPrefix(QStringLiteral("dk01,4002,30004,") + callId));
+    QCOMPARE(sim->agent(QStringLiteral("4001"))->callId, callId);
+    QVERIFY(sim->answer(QStringLiteral("4001")));
+    QCOMPARE(sim->agent(QStringLiteral("4001"))->state, 4);
+  }
+
+  void forceInterceptRefusals_data() {
+    QTest::addColumn<QString>("fields");
+    QTest::addColumn<int>("result");
+    QTest::newRow("colleague not logged in") << "agent01,4001,agent09,4001" << 27015;
+    QTest::newRow("supervisor's phone busy") << "agent01,4001,agent02,4001" << 27005;
+    QTest::newRow("onto the colleague's own phone") << "agent01,4001,agent02,4002" << 27001;
+  }
+  void forceInterceptRefusals() {
+    QFETCH(QString, fields);
+    QFETCH(int, result);
+    QVERIFY(loginWithStream() &&
+            loginWithStream(QStringLiteral("agent02"), QStringLiteral("4002")));
+    QVERIFY(!sim->ring(QStringLiteral("4002"), QStringLiteral("0101"), QStringLiteral("0202"))
+                 .isEmpty());
+    QVERIFY(sim->answer(QStringLiteral("4002")));
+    if (result == 27005) QVERIFY(sim->setAgentState(QStringLiteral("4001"), 25));
+    QCOMPARE(request(21900, fields), result);
+    QCOMPARE(sim->agent(QStringLiteral("4002"))->state, 4);
   }
 
   void brackets() {
@@ -473,6 +689,16 @@ class TestCtiSimServer : public QObject {
                                << "OK sent=0";
     QTest::newRow("end events") << "end-events 6"
                                 << "OK";
+    QTest::newRow("ring, caller withheld") << R"(ring 4001 "" 0215881001)"
+                                           << "OK 2";
+    QTest::newRow("logout result") << "logout-result 27015"
+                                   << "OK";
+    QTest::newRow("logout result reset") << "logout-result 0"
+                                         << "OK";
+    QTest::newRow("logout result bad") << "logout-result x"
+                                       << "ERR";
+    QTest::newRow("logout result missing") << "logout-result"
+                                           << "ERR";
     QTest::newRow("status") << "status"
                             << "OK req=";
     QTest::newRow("agents") << "agents"
