@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QHash>
@@ -13,10 +14,13 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <map>
 
-// Files are UTF-8 text in the registry export layout:
+#include "platform/textcodec.h"
+
+// Files are text in the registry export layout:
 //
 //   Windows Registry Editor Version 5.00
 //   <blank>
@@ -27,8 +31,17 @@
 //   <blank>
 //
 // Strings holding control characters (line breaks) cannot sit in a quoted
-// line, so they are written as hex(1): UTF-16LE bytes, as the export does.
-// Values of types we do not handle are kept verbatim and written back.
+// line, so they are written as hex(1): UTF-16LE bytes with one terminating
+// NUL, as the export does.
+//
+// Read: UTF-16LE with a byte-order mark (the registry editor's export), UTF-8
+// (with or without a mark) and, when the bytes are not UTF-8, CP949 (an old
+// "REGEDIT4" export in the Korean code page). Written: UTF-8.
+//
+// A file is kept as its lines. A write edits only the lines of the values and
+// keys it changes; comments, lines we cannot parse, types we do not interpret
+// and other roots' sections stay as they were. A file whose bytes do not
+// decode without loss is never written over: the write fails and says why.
 
 namespace qv::registry {
 namespace {
@@ -38,7 +51,6 @@ const char kHeader[] = "Windows Registry Editor Version 5.00";
 struct Entry {
   QString name;
   Value value;
-  QString raw;  // text after '=' for types we keep but do not interpret
 };
 
 struct Key {
@@ -49,6 +61,29 @@ struct Key {
 // Keys by case-folded segments joined with \x01: sorts each parent right
 // before its own subkeys, and the root ("") first.
 using Tree = std::map<QString, Key>;
+
+enum class Kind {
+  Other,    // header, blank, comment, or anything we do not interpret
+  Section,  // a key of this file's root
+  Foreign,  // any other '[' line (another root, a deletion, a broken one): ends a section
+  Value,    // a value we understand, in a section of ours
+};
+
+struct Line {
+  QString text;  // as read, without its line break; continuation breaks stay inside
+  QString eol;   // "\n", "\r\n", or empty for a last line without one
+  Kind kind = Kind::Other;
+  QString keyId;  // Section, Value
+  QString name;   // Value
+};
+
+struct Doc {
+  QList<Line> lines;
+  Tree tree;  // what the lines say
+  QString eol = QStringLiteral("\n");
+  bool utf8Bom = false;
+  QString unwritable;  // why the file must not be written over; empty when it may be
+};
 
 QString rootName(Root r) {
   return r == Root::LocalMachine ? QStringLiteral("HKEY_LOCAL_MACHINE")
@@ -85,10 +120,48 @@ Key &ensureKey(Tree &t, const QStringList &segments) {
   return *k;
 }
 
-Entry *findEntry(Key &k, const QString &name) {
-  for (Entry &e : k.values)
-    if (e.name.compare(name, Qt::CaseInsensitive) == 0) return &e;
-  return nullptr;
+bool sameName(const QString &a, const QString &b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+// --- decoding -------------------------------------------------------------
+
+struct Decoded {
+  QString text;
+  bool utf8Bom = false;
+  QString lossy;  // why the text is not the whole file; empty when it is
+};
+
+Decoded decode(const QByteArray &bytes) {
+  Decoded d;
+  if (bytes.startsWith("\xFF\xFE")) {
+    const qsizetype units = (bytes.size() - 2) / 2;
+    d.text.resize(units);
+    const auto *b = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
+    for (qsizetype i = 0; i < units; ++i) d.text[i] = QChar(char16_t(b[2 * i] | b[2 * i + 1] << 8));
+    if (bytes.size() % 2)
+      d.lossy = QStringLiteral("UTF-16 text with an odd number of bytes");
+    else if (!QStringView(d.text).isValidUtf16())
+      d.lossy = QStringLiteral("UTF-16 text with a broken surrogate pair");
+    return d;
+  }
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    const QByteArray body = bytes.mid(3);
+    d.utf8Bom = true;
+    d.text = QString::fromUtf8(body);
+    if (d.text.toUtf8() != body) d.lossy = QStringLiteral("invalid UTF-8 after a UTF-8 mark");
+    return d;
+  }
+  d.text = QString::fromUtf8(bytes);
+  if (d.text.toUtf8() == bytes) return d;
+  const QString korean = cp949::toUnicode(bytes);
+  if (cp949::fromUnicode(korean) == bytes) {
+    d.text = korean;
+    return d;
+  }
+  d.lossy = QStringLiteral("neither UTF-8 nor CP949 text");
+  if (bytes.startsWith("REGEDIT4")) d.text = korean;
+  return d;
 }
 
 // --- parsing --------------------------------------------------------------
@@ -125,23 +198,23 @@ bool parseHexBytes(const QString &list, QByteArray &out) {
   return true;
 }
 
-// Interprets the text after '='. False for lines that mean nothing to us.
-bool parseData(const QString &data, Entry &e) {
+// Interprets the text after '='. False for data that means nothing to us.
+bool parseData(const QString &data, Value &v) {
   if (data.startsWith(QLatin1Char('"'))) {
     int pos = 0;
     QString text;
     if (!parseQuoted(data, pos, text) || !data.mid(pos).trimmed().isEmpty()) return false;
-    e.value.type = Type::String;
-    e.value.text = text;
+    v.type = Type::String;
+    v.text = text;
     return true;
   }
   if (data.startsWith(QLatin1String("dword:"), Qt::CaseInsensitive)) {
     const QString digits = data.mid(6).trimmed();
     bool ok = false;
-    const uint v = digits.toUInt(&ok, 16);
+    const uint n = digits.toUInt(&ok, 16);
     if (!ok || digits.size() > 8) return false;
-    e.value.type = Type::Dword;
-    e.value.dword = v;
+    v.type = Type::Dword;
+    v.dword = n;
     return true;
   }
   if (data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive)) {
@@ -154,97 +227,144 @@ bool parseData(const QString &data, Entry &e) {
       QString text;
       for (int i = 0; i + 1 < bytes.size(); i += 2)
         text.append(QChar(char16_t(uint8_t(bytes[i]) | uint8_t(bytes[i + 1]) << 8)));
-      while (text.endsWith(QChar(0))) text.chop(1);
-      e.value.type = Type::String;
-      e.value.text = text;
+      // Only the terminator goes: NULs the value itself ends with stay.
+      if (text.endsWith(QChar(0))) text.chop(1);
+      v.type = Type::String;
+      v.text = text;
       return true;
     }
     if (kind == QLatin1String("hex(4)") && bytes.size() == 4) {
-      e.value.type = Type::Dword;
-      e.value.dword = uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8 | uint8_t(bytes[2]) << 16 |
-                      uint32_t(uint8_t(bytes[3])) << 24;
+      v.type = Type::Dword;
+      v.dword = uint8_t(bytes[0]) | uint8_t(bytes[1]) << 8 | uint8_t(bytes[2]) << 16 |
+                uint32_t(uint8_t(bytes[3])) << 24;
       return true;
     }
-    e.value.type = Type::None;
-    e.raw = data.trimmed();
+    v.type = Type::None;  // a type we keep but do not interpret
     return true;
   }
   return false;  // "-" (delete) or garbage
 }
 
-// Parses what can be parsed; a damaged line is skipped, never fatal.
-Tree parse(Root r, const QByteArray &bytes) {
-  Tree t;
-  t[QString()] = Key{};
-  QString text = QString::fromUtf8(bytes);
-  if (text.startsWith(QChar(0xFEFF))) text.remove(0, 1);
-  const QStringList rawLines = text.split(QLatin1Char('\n'));
+// Splits `"Name"=data` or `@=data`; data comes back trimmed.
+bool splitValueLine(const QString &line, QString &name, QString &data) {
+  int pos = 0;
+  name.clear();
+  if (line.startsWith(QLatin1Char('@')))
+    pos = 1;
+  else if (!parseQuoted(line, pos, name))
+    return false;
+  while (pos < line.size() && line[pos].isSpace()) ++pos;
+  if (pos >= line.size() || line[pos] != QLatin1Char('=')) return false;
+  data = line.mid(pos + 1).trimmed();
+  return true;
+}
 
-  // Join hex continuation lines ("...,\" + next line).
-  QStringList lines;
-  QString pending;
-  for (QString line : rawLines) {
-    if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
-    if (!pending.isEmpty()) {
-      line = pending + line.trimmed();
-      pending.clear();
+struct Physical {
+  QString text;
+  QString eol;
+};
+
+QList<Physical> physicalLines(const QString &text) {
+  QList<Physical> out;
+  qsizetype start = 0;
+  while (start < text.size()) {
+    const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
+    if (nl < 0) {
+      out.append({text.mid(start), QString()});
+      break;
     }
-    const QString trimmed = line.trimmed();
-    if (trimmed.endsWith(QLatin1Char('\\')) && !trimmed.startsWith(QLatin1Char('[')) &&
-        trimmed.contains(QLatin1String("=hex"), Qt::CaseInsensitive)) {
-      pending = trimmed.left(trimmed.size() - 1);
-      continue;
-    }
-    lines.append(line);
+    qsizetype end = nl;
+    if (end > start && text[end - 1] == QLatin1Char('\r')) --end;
+    out.append({text.mid(start, end - start), text.mid(end, nl + 1 - end)});
+    start = nl + 1;
   }
-  if (!pending.isEmpty()) lines.append(pending);
+  return out;
+}
+
+// Interprets what can be interpreted; every line is kept, whatever it holds.
+Doc parse(Root r, const QByteArray &bytes) {
+  Doc doc;
+  Decoded decoded = decode(bytes);
+  doc.utf8Bom = decoded.utf8Bom;
+  doc.unwritable = decoded.lossy;
+  doc.tree[QString()] = Key{};
+  const QList<Physical> phys = physicalLines(decoded.text);
+  for (const Physical &p : phys) {
+    if (!p.eol.isEmpty()) {
+      doc.eol = p.eol;
+      break;
+    }
+  }
 
   const QString root = rootName(r);
   const QString shortRoot =
       r == Root::LocalMachine ? QStringLiteral("HKLM") : QStringLiteral("HKCU");
-  Key *current = nullptr;
-  for (const QString &line0 : lines) {
-    const QString line = line0.trimmed();
-    if (line.isEmpty() || line.startsWith(QLatin1Char(';'))) continue;
-    if (line.startsWith(QLatin1Char('['))) {
-      current = nullptr;
-      if (!line.endsWith(QLatin1Char(']')) || line.startsWith(QLatin1String("[-"))) continue;
-      QStringList segs = splitKey(line.mid(1, line.size() - 2));
-      if (segs.isEmpty()) continue;
-      const QString first = segs.takeFirst();
-      if (first.compare(root, Qt::CaseInsensitive) != 0 &&
-          first.compare(shortRoot, Qt::CaseInsensitive) != 0)
-        continue;  // another root's section: not ours to keep
-      current = &ensureKey(t, segs);
-      continue;
+  bool inSection = false;
+  QString currentId;
+  for (qsizetype i = 0; i < phys.size(); ++i) {
+    Line line;
+    line.text = phys[i].text;
+    line.eol = phys[i].eol;
+    QString logical = line.text.trimmed();
+    QString name, data;
+    bool isValue = splitValueLine(logical, name, data);
+    // Hex data goes on over lines that end in a backslash.
+    if (isValue && data.startsWith(QLatin1String("hex"), Qt::CaseInsensitive) &&
+        logical.endsWith(QLatin1Char('\\'))) {
+      logical.chop(1);
+      while (i + 1 < phys.size()) {
+        ++i;
+        line.text += line.eol + phys[i].text;
+        line.eol = phys[i].eol;
+        logical += phys[i].text.trimmed();
+        if (!logical.endsWith(QLatin1Char('\\'))) break;
+        logical.chop(1);
+      }
+      isValue = splitValueLine(logical, name, data);
     }
-    if (!current) continue;
-    Entry e;
-    int pos = 0;
-    if (line.startsWith(QLatin1Char('@'))) {
-      pos = 1;
-    } else if (!parseQuoted(line, pos, e.name)) {
-      continue;
+
+    if (logical.startsWith(QLatin1Char('['))) {
+      inSection = false;
+      line.kind = Kind::Foreign;
+      if (logical.endsWith(QLatin1Char(']')) && !logical.startsWith(QLatin1String("[-"))) {
+        QStringList segs = splitKey(logical.mid(1, logical.size() - 2));
+        const QString first = segs.isEmpty() ? QString() : segs.takeFirst();
+        if (sameName(first, root) || sameName(first, shortRoot)) {
+          ensureKey(doc.tree, segs);
+          currentId = foldedId(segs);
+          inSection = true;
+          line.kind = Kind::Section;
+          line.keyId = currentId;
+        }
+      }
+    } else if (inSection && isValue) {
+      Value v;
+      if (parseData(data, v)) {
+        line.kind = Kind::Value;
+        line.keyId = currentId;
+        line.name = name;
+        Key &k = doc.tree[currentId];
+        Entry *old = nullptr;
+        for (Entry &e : k.values)
+          if (sameName(e.name, name)) old = &e;
+        if (old)
+          old->value = v;  // the last line wins, the first spelling stays
+        else
+          k.values.append(Entry{name, v});
+      }
     }
-    while (pos < line.size() && line[pos].isSpace()) ++pos;
-    if (pos >= line.size() || line[pos] != QLatin1Char('=')) continue;
-    if (!parseData(line.mid(pos + 1).trimmed(), e)) continue;
-    if (Entry *old = findEntry(*current, e.name)) {
-      old->value = e.value;
-      old->raw = e.raw;
-    } else {
-      current->values.append(e);
-    }
+    doc.lines.append(line);
   }
-  return t;
+  return doc;
 }
 
 // --- writing --------------------------------------------------------------
 
+// Fits in a quoted line and survives UTF-8.
 bool printable(const QString &s) {
   for (const QChar c : s)
     if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
-  return true;
+  return QStringView(s).isValidUtf16();
 }
 
 QString quoted(const QString &s) {
@@ -270,33 +390,80 @@ QString hexString(const QString &s) {
   return QStringLiteral("hex(1):") + bytes.join(QLatin1Char(','));
 }
 
-QByteArray serialize(Root r, const Tree &t) {
-  QString out = QLatin1String(kHeader) + QLatin1String("\n\n");
-  const QString root = rootName(r);
-  for (const auto &[id, key] : t) {
-    if (id.isEmpty() && key.values.isEmpty()) continue;
-    out += QLatin1Char('[') + root;
-    for (const QString &s : key.path) out += QLatin1Char('\\') + s;
-    out += QLatin1String("]\n");
-    for (const Entry &e : key.values) {
-      out += e.name.isEmpty() ? QStringLiteral("@") : quoted(e.name);
-      out += QLatin1Char('=');
-      switch (e.value.type) {
-        case Type::String:
-          out += !printable(e.value.text) ? hexString(e.value.text) : quoted(e.value.text);
-          break;
-        case Type::Dword:
-          out += QStringLiteral("dword:%1").arg(e.value.dword, 8, 16, QLatin1Char('0'));
-          break;
-        case Type::None:
-          out += e.raw;
-          break;
-      }
-      out += QLatin1Char('\n');
-    }
-    out += QLatin1Char('\n');
+QString valueLine(const QString &name, const Value &v) {
+  QString out = name.isEmpty() ? QStringLiteral("@") : quoted(name);
+  out += QLatin1Char('=');
+  if (v.type == Type::Dword)
+    out += QStringLiteral("dword:%1").arg(v.dword, 8, 16, QLatin1Char('0'));
+  else
+    out += printable(v.text) ? quoted(v.text) : hexString(v.text);
+  return out;
+}
+
+QString sectionLine(Root r, const QStringList &path) {
+  QString out = QLatin1Char('[') + rootName(r);
+  for (const QString &s : path) out += QLatin1Char('\\') + s;
+  return out + QLatin1Char(']');
+}
+
+void insertLine(Doc &d, qsizetype at, const QString &text, Kind kind = Kind::Other,
+                const QString &keyId = {}, const QString &name = {}) {
+  if (at > 0 && d.lines[at - 1].eol.isEmpty()) d.lines[at - 1].eol = d.eol;
+  Line line;
+  line.text = text;
+  line.eol = d.eol;
+  line.kind = kind;
+  line.keyId = keyId;
+  line.name = name;
+  d.lines.insert(at, std::move(line));
+}
+
+// One past the last line of the section whose header is at `at`.
+qsizetype sectionEnd(const Doc &d, qsizetype at) {
+  qsizetype i = at + 1;
+  while (i < d.lines.size() && d.lines[i].kind != Kind::Section && d.lines[i].kind != Kind::Foreign)
+    ++i;
+  return i;
+}
+
+// The header line of the key's last section; missing ones, with parents that
+// nothing names yet, go at the end of the file.
+qsizetype ensureSection(Root r, Doc &d, const QStringList &segs) {
+  const QString id = foldedId(segs);
+  for (qsizetype i = d.lines.size() - 1; i >= 0; --i)
+    if (d.lines[i].kind == Kind::Section && d.lines[i].keyId == id) return i;
+  bool blank = true;
+  for (const Line &l : d.lines) blank = blank && l.text.trimmed().isEmpty();
+  if (blank) {
+    d.lines.clear();
+    insertLine(d, 0, QLatin1String(kHeader));
+    insertLine(d, 1, QString());
+  } else if (!d.lines.last().text.trimmed().isEmpty()) {
+    insertLine(d, d.lines.size(), QString());
   }
-  return out.toUtf8();
+  qsizetype header = -1;
+  QStringList shown;
+  for (int n = segs.isEmpty() ? 0 : 1; n <= segs.size(); ++n) {
+    const QString partId = foldedId(segs.mid(0, n));
+    const auto known = d.tree.find(partId);
+    if (known != d.tree.end()) {
+      shown = known->second.path;
+      if (n < segs.size()) continue;
+    } else {
+      shown.append(segs[n - 1]);
+    }
+    header = d.lines.size();
+    insertLine(d, header, sectionLine(r, shown), Kind::Section, partId);
+    insertLine(d, header + 1, QString());
+  }
+  return header;
+}
+
+QByteArray serialize(const Doc &d) {
+  QString text;
+  for (const Line &l : d.lines) text += l.text + l.eol;
+  QByteArray out = d.utf8Bom ? QByteArray("\xEF\xBB\xBF") : QByteArray();
+  return out + text.toUtf8();
 }
 
 // --- files ----------------------------------------------------------------
@@ -305,8 +472,9 @@ QMutex g_mutex;  // guards overrides and cache; serialises this process's writer
 QString g_override[2];
 
 struct Cached {
+  bool parsed = false;
   QByteArray bytes;
-  Tree tree;
+  Doc doc;
 };
 QHash<QString, Cached> g_cache;
 
@@ -327,31 +495,35 @@ QString fileOf(Root r) {
   return o.isEmpty() ? defaultFile(r) : o;
 }
 
-// Whole file, or empty when missing/unreadable. Writers replace the file by
-// rename, so one open() sees one complete version.
-QByteArray readAll(const QString &path) {
-  QByteArray out;
+// The whole file; a missing one reads as empty. Writers replace the file by
+// rename, so one open() sees one complete version. Returns the reason when
+// the file is there but could not be read.
+QString readAll(const QString &path, QByteArray &out) {
+  out.clear();
   const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return out;
+  if (fd < 0) return errno == ENOENT ? QString() : QString::fromLocal8Bit(std::strerror(errno));
   char buf[16384];
+  QString error;
   for (;;) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = QString::fromLocal8Bit(std::strerror(errno));
     if (n <= 0) break;
     out.append(buf, n);
   }
   ::close(fd);
-  return out;
+  return error;
 }
 
 // Parses only when the bytes differ from what was parsed last time.
-const Tree &treeOf(Root r, const QString &path, const QByteArray &bytes) {
+const Doc &docOf(Root r, const QString &path, const QByteArray &bytes) {
   Cached &c = g_cache[path];
-  if (c.tree.empty() || c.bytes != bytes) {
-    c.tree = parse(r, bytes);
+  if (!c.parsed || c.bytes != bytes) {
+    c.doc = parse(r, bytes);
     c.bytes = bytes;
+    c.parsed = true;
   }
-  return c.tree;
+  return c.doc;
 }
 
 bool writeAll(int fd, const QByteArray &data) {
@@ -367,15 +539,38 @@ bool writeAll(int fd, const QByteArray &data) {
   return true;
 }
 
+QByteArray tempPrefix(const QString &path) {
+  return QFile::encodeName(QFileInfo(path).fileName()) + ".tmp.";
+}
+
+// Called under the file lock, when no writer of this file is between making
+// its temp file and renaming it: what is there was left by one that died.
+void removeStaleTemps(const QString &path) {
+  const QByteArray prefix = tempPrefix(path);
+  QDir dir(QFileInfo(path).absolutePath());
+  const QStringList names =
+      dir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QString &n : names)
+    if (QFile::encodeName(n).startsWith(prefix)) dir.remove(n);
+}
+
 // Temp file in the same folder, fsync, rename over the old one, fsync the folder.
-// A new file gets newMode; an existing one keeps its mode.
-bool replaceFile(const QString &path, const QByteArray &data, mode_t newMode) {
+// A new file gets newMode; an existing one keeps its owner, group and mode,
+// except that a file holding a secret never stays open to others.
+bool replaceFile(const QString &path, const QByteArray &data, mode_t newMode, bool secret) {
   const QByteArray target = QFile::encodeName(path);
   QByteArray tmpl = target + ".tmp.XXXXXX";
-  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);  // 0600 until the mode is set
   if (fd < 0) return false;
+  mode_t mode = newMode;
   struct stat st;
-  const mode_t mode = ::stat(target.constData(), &st) == 0 ? (st.st_mode & 07777) : newMode;
+  if (::stat(target.constData(), &st) == 0) {
+    mode = st.st_mode & 07777;
+    // Without the old group, its readers must not pass to ours.
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, uid_t(-1), st.st_gid) != 0)
+      mode &= ~mode_t(S_IRWXG);
+  }
+  if (secret) mode &= ~mode_t(S_IRWXO);
   bool ok = ::fchmod(fd, mode) == 0 && writeAll(fd, data) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
   if (ok) ok = ::rename(tmpl.constData(), target.constData()) == 0;
@@ -416,24 +611,42 @@ class FileLock {
   int m_fd = -1;
 };
 
-// Runs fn on the current tree under both locks; writes the file when fn
+void refuse(const QString &path, const QString &why) {
+  qWarning().noquote() << "registry: not writing over" << path << "-" << why;
+}
+
+// Runs fn on the current file under both locks; writes the file when fn
 // changed something. fn returns false for "nothing to do / not found".
-bool modify(Root r, const std::function<bool(Tree &, bool &changed)> &fn) {
+bool modify(Root r, const std::function<bool(Doc &, bool &changed)> &fn) {
   QMutexLocker lock(&g_mutex);
   const QString path = fileOf(r);
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
   FileLock fileLock(path);
   if (!fileLock.locked()) return false;
-  Tree tree = treeOf(r, path, readAll(path));
+  removeStaleTemps(path);
+  QByteArray old;
+  if (const QString error = readAll(path, old); !error.isEmpty()) {
+    refuse(path, QStringLiteral("cannot read it: ") + error);
+    return false;
+  }
+  Doc doc = docOf(r, path, old);
   bool changed = false;
-  if (!fn(tree, changed)) return false;
+  if (!fn(doc, changed)) return false;
   if (!changed) return true;
-  const QByteArray bytes = serialize(r, tree);
-  // The user's settings stay private; the machine-wide file is readable by all.
-  if (!replaceFile(path, bytes, r == Root::LocalMachine ? 0644 : 0600)) return false;
+  if (!doc.unwritable.isEmpty()) {
+    refuse(path, doc.unwritable);
+    return false;
+  }
+  const QByteArray bytes = serialize(doc);
+  // The user's settings stay private; the machine-wide ones are for all to
+  // read, unless they hold the database password.
+  const bool secret =
+      QString::fromUtf8(bytes).contains(QLatin1String("DB_Password"), Qt::CaseInsensitive);
+  if (!replaceFile(path, bytes, r == Root::LocalMachine ? 0644 : 0600, secret)) return false;
   Cached &c = g_cache[path];
+  c.doc = parse(r, bytes);
   c.bytes = bytes;
-  c.tree = std::move(tree);
+  c.parsed = true;
   return true;
 }
 
@@ -441,7 +654,9 @@ template <typename F>
 auto inspect(Root r, F fn) {
   QMutexLocker lock(&g_mutex);
   const QString path = fileOf(r);
-  return fn(treeOf(r, path, readAll(path)));
+  QByteArray bytes;
+  readAll(path, bytes);  // an unreadable file reads as empty
+  return fn(docOf(r, path, bytes).tree);
 }
 
 const Key *findKey(const Tree &t, const QString &key) {
@@ -452,16 +667,24 @@ const Key *findKey(const Tree &t, const QString &key) {
 // Names holding control characters (line breaks) would break the line layout.
 bool writeValue(Root r, const QString &key, const QString &name, const Value &v) {
   if (!printable(key) || !printable(name)) return false;
-  return modify(r, [&](Tree &t, bool &changed) {
-    Key &k = ensureKey(t, splitKey(key));
-    Entry *e = findEntry(k, name);
-    if (!e) {
-      k.values.append(Entry{name, {}, {}});
-      e = &k.values.last();
-    }
-    e->value = v;
-    e->raw.clear();
+  return modify(r, [&](Doc &d, bool &changed) {
+    const QStringList segs = splitKey(key);
+    const QString id = foldedId(segs);
     changed = true;
+    // Reading takes the last line of a name, so that one changes.
+    for (qsizetype i = d.lines.size() - 1; i >= 0; --i) {
+      Line &l = d.lines[i];
+      if (l.kind == Kind::Value && l.keyId == id && sameName(l.name, name)) {
+        l.text = valueLine(l.name, v);
+        return true;
+      }
+    }
+    const qsizetype header = ensureSection(r, d, segs);
+    qsizetype at = header + 1;
+    const qsizetype end = sectionEnd(d, header);
+    for (qsizetype i = header + 1; i < end; ++i)
+      if (d.lines[i].kind == Kind::Value) at = i + 1;
+    insertLine(d, at, valueLine(name, v), Kind::Value, id, name);
     return true;
   });
 }
@@ -487,7 +710,7 @@ std::optional<Value> read(Root r, const QString &key, const QString &name) {
     const Key *k = findKey(t, key);
     if (!k) return std::nullopt;
     for (const Entry &e : k->values)
-      if (e.name.compare(name, Qt::CaseInsensitive) == 0) return e.value;
+      if (sameName(e.name, name)) return e.value;
     return std::nullopt;
   });
 }
@@ -509,40 +732,39 @@ bool writeDword(Root r, const QString &key, const QString &name, uint32_t value)
 bool createKey(Root r, const QString &key) {
   if (!printable(key)) return false;
   if (keyExists(r, key)) return true;
-  return modify(r, [&](Tree &t, bool &changed) {
-    const auto before = t.size();
-    ensureKey(t, splitKey(key));
-    changed = t.size() != before;
+  return modify(r, [&](Doc &d, bool &changed) {
+    const QStringList segs = splitKey(key);
+    changed = d.tree.find(foldedId(segs)) == d.tree.end();
+    if (changed) ensureSection(r, d, segs);
     return true;
   });
 }
 
 bool deleteValue(Root r, const QString &key, const QString &name) {
-  return modify(r, [&](Tree &t, bool &changed) {
-    const auto it = t.find(foldedId(splitKey(key)));
-    if (it == t.end()) return false;
-    auto &vals = it->second.values;
-    for (int i = 0; i < vals.size(); ++i) {
-      if (vals[i].name.compare(name, Qt::CaseInsensitive) == 0) {
-        vals.removeAt(i);
-        changed = true;
-        return true;
-      }
-    }
-    return false;
+  return modify(r, [&](Doc &d, bool &changed) {
+    const QString id = foldedId(splitKey(key));
+    changed = d.lines.removeIf([&](const Line &l) {
+      return l.kind == Kind::Value && l.keyId == id && sameName(l.name, name);
+    }) > 0;
+    return changed;
   });
 }
 
+// Every section of the key and of its subkeys goes, with all its lines.
 bool deleteKey(Root r, const QString &key) {
   const QString id = foldedId(splitKey(key));
   if (id.isEmpty()) return false;  // the root itself cannot go
-  return modify(r, [&](Tree &t, bool &changed) {
-    const auto it = t.find(id);
-    if (it == t.end()) return false;
-    const QString prefix = id + QChar(1);
-    auto end = std::next(it);
-    while (end != t.end() && end->first.startsWith(prefix)) ++end;
-    t.erase(it, end);
+  return modify(r, [&](Doc &d, bool &changed) {
+    if (d.tree.find(id) == d.tree.end()) return false;
+    const QString below = id + QChar(1);
+    QList<Line> kept;
+    bool dropping = false;
+    for (const Line &l : d.lines) {
+      if (l.kind == Kind::Section || l.kind == Kind::Foreign)
+        dropping = l.kind == Kind::Section && (l.keyId == id || l.keyId.startsWith(below));
+      if (!dropping) kept.append(l);
+    }
+    d.lines = std::move(kept);
     changed = true;
     return true;
   });

@@ -4,7 +4,10 @@
 // HKCU lives in the user's config folder, HKLM in a system folder; both are
 // overridable (QV_REGISTRY_HKCU / QV_REGISTRY_HKLM, or setRootFile) so tests
 // run beside a real installation. Every write replaces the file atomically
-// under a lock that holds across threads and processes.
+// under a lock that holds across threads and processes, and changes only the
+// lines of what it writes: comments, lines it cannot read and other roots'
+// sections stay. A file that does not decode whole is never written over.
+// A file holding the database password is never readable by others.
 #include <QString>
 #include <QStringList>
 #include <cstdint>
