@@ -8,6 +8,11 @@ target_compile_definitions(qv_settings INTERFACE
   QT_USE_QSTRINGBUILDER)
 target_include_directories(qv_settings INTERFACE ${PROJECT_SOURCE_DIR})
 
+# The database server the tests start as the CTest fixture "db" (server/db):
+# its own port and data folder, so it runs beside a demo server on 53308.
+set(QV_TEST_DB_PORT 53318 CACHE STRING "Port of the database server the tests start")
+set(QV_TEST_DB_DIR ${CMAKE_BINARY_DIR}/test-db)
+
 # Adds one Qt Test executable as a CTest test.
 #   qv_add_test(NAME tst_x SOURCES a.cpp LIBS qv_common [GUI] [FIXTURES db])
 function(qv_add_test)
@@ -24,11 +29,10 @@ function(qv_add_test)
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   if("db" IN_LIST T_FIXTURES)
-    # The fixture's database server (server/db), not a demo one.
-    if(NOT QV_TEST_DB_PORT)
-      set(QV_TEST_DB_PORT 53318)
-    endif()
-    list(APPEND env "QV_DB_HOST=127.0.0.1" "QV_DB_PORT=${QV_TEST_DB_PORT}")
+    # The fixture's database server, not a demo one. QV_DB_DIR holds the path
+    # of its socket, over which the tests reach it as its administrator.
+    list(APPEND env "QV_DB_HOST=127.0.0.1" "QV_DB_PORT=${QV_TEST_DB_PORT}"
+         "QV_DB_DIR=${QV_TEST_DB_DIR}")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_FIXTURES)

@@ -381,18 +381,18 @@ int TdmMySql_MV36::SELECT_Quorvane_CallLog_Option_Result() {
 
 int TdmMySql_MV36::SELECT_cti_group_list_ComboBox(QVector<TComboChoice> &cbGroupID) {
   return connected("SELECT_cti_group_list_ComboBox", [&] {
-    TDbTables &t = *m_tables;
+    // A failed query leaves the box empty: "(전체)" comes with the rows.
     cbGroupID.clear();
-    t.groupChoice[0] = TAgent_Group{0, QString(""), ALL_CHOICE};
-    t.groupChoiceCount = 0;
-    cbGroupID.append({ALL_CHOICE, QString(""), 0});
-
     prepare(QStringLiteral("Call Belmora_List_AgentGroup_result(:varGroup_id, :varGroup_Id_Name, "
                            ":varComp_id );"),
             {{QStringLiteral("varGroup_id"), QString("")},
              {QStringLiteral("varGroup_Id_Name"), QString("")},
              {QStringLiteral("varComp_id"), m_values.companyKey}});
     if (!openOrReport(MSG_USER_SEARCH)) return 0;
+    TDbTables &t = *m_tables;
+    t.groupChoice[0] = TAgent_Group{0, QString(""), ALL_CHOICE};
+    t.groupChoiceCount = 0;
+    cbGroupID.append({ALL_CHOICE, QString(""), 0});
     const int result = m_query.rows().isEmpty() ? 0 : 1;
     // The administrators' group is never offered (and takes no room).
     QVector<db::Row> groups;
@@ -417,16 +417,16 @@ int TdmMySql_MV36::SELECT_cti_group_list_ComboBox(QVector<TComboChoice> &cbGroup
 int TdmMySql_MV36::SELECT_cti_agent_list_ComboBox(const QString &g_id,
                                                   QVector<TComboChoice> &cbAgentID) {
   return connected("SELECT_cti_agent_list_ComboBox", [&] {
-    TDbTables &t = *m_tables;
+    // A failed query leaves the box empty: "(전체)" comes with the rows.
     cbAgentID.clear();
-    t.agentChoice[0] = TAgent_List{QString(""), ALL_CHOICE};
-    t.agentChoiceCount = 0;
-    cbAgentID.append({ALL_CHOICE, QString(""), 0});
-
     prepare(AGENT_ONLY_SQL, {{QStringLiteral("varGroup_id"), g_id.isEmpty() ? QString("") : g_id},
                              {QStringLiteral("varAgent_id"), QString("")},
                              {QStringLiteral("varComp_id"), m_values.companyKey}});
     if (!openOrReport(MSG_USER_SEARCH)) return 0;
+    TDbTables &t = *m_tables;
+    t.agentChoice[0] = TAgent_List{QString(""), ALL_CHOICE};
+    t.agentChoiceCount = 0;
+    cbAgentID.append({ALL_CHOICE, QString(""), 0});
     const int result = m_query.rows().isEmpty() ? 0 : 1;
     t.agentChoiceCount = storeRows(
         m_query.rows(), AGENT_CHOICE_SIZE - 1,

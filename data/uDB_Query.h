@@ -120,8 +120,9 @@ class TdmMySql_MV36 {
   int SELECT_AgentList();
   int SELECT_Tel_Server();
   int SELECT_Quorvane_CallLog_Option_Result();
-  // The box gets "(전체)" then the groups (not "Administrators"); left
-  // untouched when the database cannot be reached.
+  // The box gets "(전체)" then the groups (not "Administrators") or agents;
+  // left untouched when the database cannot be reached, empty when the
+  // query fails.
   int SELECT_cti_group_list_ComboBox(QVector<TComboChoice> &cbGroupID);
   int SELECT_cti_agent_list_ComboBox(const QString &g_id, QVector<TComboChoice> &cbAgentID);
   int SELECT_cti_agent_list(const QString &g_id);

@@ -8,6 +8,11 @@
 -- varComp_id is the company key, except for the three log-in procedures, which
 -- take the company code the agent typed and map it through cti_system_info.
 -- Idempotent: every procedure is replaced.
+--
+-- Every procedure runs with its owner's rights: mv36_owner (a locked account
+-- that may read and write the tables of mv36, made by scripts/db-up). The
+-- client's account mv36_adm may only EXECUTE, so it can neither read a table
+-- (agents' password hashes) nor write one except through a procedure.
 
 SET NAMES utf8mb4;
 
@@ -15,13 +20,14 @@ DELIMITER $$
 
 -- Agent log-in: the agent's options when ID, password and deletion mark match.
 -- The password is compared as SHA2(salt + password); the ID case-sensitively.
-CREATE OR REPLACE PROCEDURE Belmora_Login_Agent(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Login_Agent(
   IN varGroup_id   VARCHAR(100),
   IN varAgent_id   VARCHAR(100),
   IN varAgent_Pass VARCHAR(200),
   IN varD_Yn       VARCHAR(10),
   IN varAdmin_id   VARCHAR(100),
   IN varComp_id    VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT a.auto_answer_yn, a.auto_answer_seconds, a.callerid_prefix_yn, a.callerid_prefix,
          a.group_id, a.number_marking_yn, a.auto_wait_yn, a.auto_wait_seconds, a.agent_level,
@@ -37,9 +43,10 @@ BEGIN
 END$$
 
 -- The inbound services the agent may take calls for.
-CREATE OR REPLACE PROCEDURE Belmora_Login_Agent_Inbound_List_Result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Login_Agent_Inbound_List_Result(
   IN varAdmin_id VARCHAR(100),
   IN varComp_id  VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT g.acd_group_dn, c.dnis_no, c.service_no, c.buz_name, c.cid_server, c.db_routing_yn,
          c.guidance, c.color, c.apple_link
@@ -52,10 +59,11 @@ BEGIN
    LIMIT 900;
 END$$
 
-CREATE OR REPLACE PROCEDURE Belmora_SystemInfo_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_SystemInfo_result(
   IN varSystem_id VARCHAR(20),
   IN varAdmin_id  VARCHAR(100),
   IN varComp_id   VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT process_id, ltapi_use, ltapi_prefix, cirti_key
     FROM cti_system_info
@@ -63,11 +71,12 @@ BEGIN
 END$$
 
 -- Agent directory: live agents of live groups.
-CREATE OR REPLACE PROCEDURE Belmora_List_Agent_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_List_Agent_result(
   IN varGroup_id VARCHAR(100),
   IN varAgent_id VARCHAR(100),
   IN varAdmin_id VARCHAR(100),
   IN varComp_id  VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT a.agent_id, a.agent_name, a.agent_type, a.group_id, g.group_name
     FROM cti_agent_list a
@@ -78,9 +87,10 @@ BEGIN
    ORDER BY g.group_name, g.group_id, a.agent_name;
 END$$
 
-CREATE OR REPLACE PROCEDURE Belmora_Tel_Server_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Tel_Server_result(
   IN varFlag    INT,
   IN varComp_id VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT t_code, t_name, t_flag
     FROM cti_tel_server
@@ -89,8 +99,9 @@ BEGIN
 END$$
 
 -- Always one row: a company without options gets the usual 10 and 60 seconds.
-CREATE OR REPLACE PROCEDURE Belmora_Quorvane_CallLog_Option_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Quorvane_CallLog_Option_result(
   IN varComp_id VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT IFNULL((SELECT o.default_time FROM cti_calllog_option o WHERE o.comp_id = varComp_id), 10)
            AS default_time,
@@ -98,10 +109,11 @@ BEGIN
            AS search_time;
 END$$
 
-CREATE OR REPLACE PROCEDURE Belmora_List_AgentGroup_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_List_AgentGroup_result(
   IN varGroup_id      VARCHAR(100),
   IN varGroup_Id_Name VARCHAR(100),
   IN varComp_id       VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT group_id, group_name
     FROM cti_group_list
@@ -111,11 +123,12 @@ BEGIN
    ORDER BY group_name;
 END$$
 
-CREATE OR REPLACE PROCEDURE Belmora_List_Agent_Only_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_List_Agent_Only_result(
   IN varGroup_id VARCHAR(100),
   IN varAgent_id VARCHAR(100),
   IN varAdmin_id VARCHAR(100),
   IN varComp_id  VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT agent_id, agent_name, ext_no
     FROM cti_agent_list
@@ -125,13 +138,14 @@ BEGIN
    ORDER BY agent_name;
 END$$
 
-CREATE OR REPLACE PROCEDURE Belmora_List_Inbound_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_List_Inbound_result(
   IN varExten     VARCHAR(100),
   IN varServiceNo VARCHAR(100),
   IN varDnis_id   VARCHAR(100),
   IN varBizname   VARCHAR(200),
   IN varAdmin_id  VARCHAR(100),
   IN varComp_id   VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT service_no, buz_name
     FROM tb_buz_contact_info
@@ -145,10 +159,11 @@ END$$
 
 -- Services with this service number; numbers compare by their digits, so
 -- "1588-1001" and "15881001" are the same service.
-CREATE OR REPLACE PROCEDURE Belmora_List_Inbound_Count(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_List_Inbound_Count(
   IN varServiceNo VARCHAR(100),
   IN varAdmin_id  VARCHAR(100),
   IN varComp_id   VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   DECLARE v_no VARCHAR(100) DEFAULT REGEXP_REPLACE(IFNULL(varServiceNo, ''), '[^0-9]', '');
   SELECT COUNT(*) AS cnt
@@ -159,7 +174,7 @@ END$$
 
 -- Customer of a queue: inserted, or updated when (queue, customer) exists.
 -- A given name, description or hash replaces the stored one; empty keeps it.
-CREATE OR REPLACE PROCEDURE Belmora_Setting_Customer_IUD(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Setting_Customer_IUD(
   IN varIDX             INT,
   IN varCti_q_exten     VARCHAR(100),
   IN varCustomer_id     VARCHAR(100),
@@ -175,6 +190,7 @@ CREATE OR REPLACE PROCEDURE Belmora_Setting_Customer_IUD(
   IN varAdmin_id        VARCHAR(100),
   IN varComp_id         VARCHAR(100),
   IN varFlag            INT)
+  SQL SECURITY DEFINER
 BEGIN
   IF IFNULL(varComp_id, '') <> '' AND IFNULL(varCti_q_exten, '') <> ''
      AND IFNULL(varCustomer_id, '') <> '' THEN
@@ -199,9 +215,10 @@ BEGIN
 END$$
 
 -- Newest partner-app link record of a call.
-CREATE OR REPLACE PROCEDURE Belmora_List_TesmoJoin_Agent_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_List_TesmoJoin_Agent_result(
   IN varCallNo  BIGINT,
   IN varComp_id VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT d_idx, m_ani, m_dnis, m_lat, m_lon, m_addr, m_date, m_stats, m_bal, company
     FROM tbl_tesmo_join
@@ -210,11 +227,12 @@ BEGIN
    LIMIT 1;
 END$$
 
-CREATE OR REPLACE PROCEDURE Belmora_Log_Calldata_RingPopup_Update(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Log_Calldata_RingPopup_Update(
   IN varCall_No  BIGINT,
   IN varCon_memo TEXT,
   IN varAdmin_id VARCHAR(100),
   IN varComp_id  VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   UPDATE cti_call_log
      SET con_memo = IFNULL(varCon_memo, '')
@@ -223,9 +241,10 @@ END$$
 
 -- Line use of extension varInExten in the site that owns extension varInAcount
 -- (the caller's own); 0 when either is unknown. Always one row.
-CREATE OR REPLACE PROCEDURE Belmora_Cloud_CTI_AgentLINE_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Cloud_CTI_AgentLINE_result(
   IN varInAcount VARCHAR(100),
   IN varInExten  VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT IFNULL(MAX(l.lineuse), 0) AS lineuse
     FROM cti_agent_line l
@@ -235,11 +254,12 @@ END$$
 
 -- Puts a caller number on the reject list. Numbers are kept as digits; an
 -- empty number is refused (no row). Listing a number again counts as success.
-CREATE OR REPLACE PROCEDURE Belmora_Setting_Agent_BlackList_Insert(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Setting_Agent_BlackList_Insert(
   IN varAni_Num  VARCHAR(100),
   IN varDNIS_Num VARCHAR(100),
   IN varAgent_id VARCHAR(100),
   IN varComp_id  VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   DECLARE v_ani  VARCHAR(100) DEFAULT REGEXP_REPLACE(IFNULL(varAni_Num, ''), '[^0-9]', '');
   DECLARE v_dnis VARCHAR(100) DEFAULT REGEXP_REPLACE(IFNULL(varDNIS_Num, ''), '[^0-9]', '');
@@ -254,7 +274,7 @@ END$$
 -- Call log of the agent's customer log view: calls in the period, narrowed by
 -- every non-empty filter. Caller and dialled number are one phone search: a
 -- row matches when either number contains its text. Newest first.
-CREATE OR REPLACE PROCEDURE Belmora_Log_Calldata_result_Quorvane(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Log_Calldata_result_Quorvane(
   IN varServiceStart VARCHAR(40),
   IN varServiceEnd   VARCHAR(40),
   IN varGroup_id     VARCHAR(100),
@@ -267,6 +287,7 @@ CREATE OR REPLACE PROCEDURE Belmora_Log_Calldata_result_Quorvane(
   IN varAdmin_id     VARCHAR(100),
   IN varLimit        INT,
   IN varComp_id      VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   DECLARE v_start  DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceStart, '') AS DATETIME), '1000-01-01');
   DECLARE v_end    DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceEnd, '') AS DATETIME), '9999-12-31');
@@ -292,10 +313,11 @@ BEGIN
 END$$
 
 -- The service of a dialled number (compared by digits).
-CREATE OR REPLACE PROCEDURE Belmora_List_Inbound_Only_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_List_Inbound_Only_result(
   IN varDnis_id  VARCHAR(100),
   IN varAdmin_id VARCHAR(100),
   IN varComp_id  VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   DECLARE v_dnis VARCHAR(100) DEFAULT REGEXP_REPLACE(IFNULL(varDnis_id, ''), '[^0-9]', '');
   SELECT buz_name, service_no, cti_q_exten, db_routing_yn, guidance, cid_server,
@@ -308,7 +330,7 @@ END$$
 
 -- A caller's calls for the incoming-call popup: rows in the period whose
 -- caller or dialled number equals the number, newest first. No number, no rows.
-CREATE OR REPLACE PROCEDURE Belmora_Log_Calldata_RingPopup_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Log_Calldata_RingPopup_result(
   IN varServiceStart VARCHAR(40),
   IN varServiceEnd   VARCHAR(40),
   IN varGroup_id     VARCHAR(100),
@@ -320,6 +342,7 @@ CREATE OR REPLACE PROCEDURE Belmora_Log_Calldata_RingPopup_result(
   IN varAdmin_id     VARCHAR(100),
   IN varLimit        INT,
   IN varComp_id      VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   DECLARE v_start  DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceStart, '') AS DATETIME), '1000-01-01');
   DECLARE v_end    DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceEnd, '') AS DATETIME), '9999-12-31');
@@ -341,11 +364,12 @@ BEGIN
 END$$
 
 -- Services whose name and number contain the given texts, by name.
-CREATE OR REPLACE PROCEDURE Belmora_List_Administrators_Authority_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_List_Administrators_Authority_result(
   IN varServiceNo VARCHAR(100),
   IN varBizname   VARCHAR(200),
   IN varAdmin_id  VARCHAR(100),
   IN varComp_id   VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT buz_name, service_no
     FROM tb_buz_contact_info
@@ -355,9 +379,10 @@ BEGIN
    ORDER BY buz_name, service_no;
 END$$
 
-CREATE OR REPLACE PROCEDURE Belmora_List_Agent_Hotnumber_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_List_Agent_Hotnumber_result(
   IN varAgent_id VARCHAR(100),
   IN varComp_id  VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT hotkey, phoneno, name, callback
     FROM ag_agent_hotnumber
@@ -366,7 +391,7 @@ BEGIN
 END$$
 
 -- Saves one hot number (keys 1 to 9; other keys change nothing).
-CREATE OR REPLACE PROCEDURE Belmora_List_Agent_Hotnumber_SIU(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_List_Agent_Hotnumber_SIU(
   IN varAgent_id  VARCHAR(100),
   IN varHotkey    INT,
   IN varPhoneNo   VARCHAR(100),
@@ -375,6 +400,7 @@ CREATE OR REPLACE PROCEDURE Belmora_List_Agent_Hotnumber_SIU(
   IN varEtc       VARCHAR(200),
   IN varAdmin_id  VARCHAR(100),
   IN varComp_id   VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   IF IFNULL(varComp_id, '') <> '' AND IFNULL(varAgent_id, '') <> ''
      AND varHotkey BETWEEN 1 AND 9 THEN
@@ -388,11 +414,12 @@ BEGIN
 END$$
 
 -- Branches of a DB-routing queue, by target number.
-CREATE OR REPLACE PROCEDURE Belmora_Setting_Customer_Branch_Result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Setting_Customer_Branch_Result(
   IN varExten        VARCHAR(100),
   IN varBranch_valid VARCHAR(10),
   IN varAdmin_id     VARCHAR(100),
   IN varComp_id      VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   SELECT branch_name, branch_target_no, branch_code
     FROM tb_buz_branch_info
@@ -404,7 +431,7 @@ END$$
 -- Call history views: calls in the period narrowed by every non-empty filter
 -- (caller number; called number as dialled or service number; memo text),
 -- newest first, at most varLimit rows (0: all).
-CREATE OR REPLACE PROCEDURE Belmora_Log_Calldata_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Log_Calldata_result(
   IN varServiceStart VARCHAR(40),
   IN varServiceEnd   VARCHAR(40),
   IN varGroup_id     VARCHAR(100),
@@ -416,6 +443,7 @@ CREATE OR REPLACE PROCEDURE Belmora_Log_Calldata_result(
   IN varAdmin_id     VARCHAR(100),
   IN varLimit        INT,
   IN varComp_id      VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   DECLARE v_start DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceStart, '') AS DATETIME), '1000-01-01');
   DECLARE v_end   DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceEnd, '') AS DATETIME), '9999-12-31');
@@ -437,7 +465,7 @@ BEGIN
 END$$
 
 -- Missed calls (not connected) still open or done, with their handling status.
-CREATE OR REPLACE PROCEDURE Belmora_Log_misscall_result(
+CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Log_misscall_result(
   IN varServiceStart VARCHAR(40),
   IN varServiceEnd   VARCHAR(40),
   IN varGroup_id     VARCHAR(100),
@@ -447,6 +475,7 @@ CREATE OR REPLACE PROCEDURE Belmora_Log_misscall_result(
   IN varAdmin_id     VARCHAR(100),
   IN varLimit        INT,
   IN varComp_id      VARCHAR(100))
+  SQL SECURITY DEFINER
 BEGIN
   DECLARE v_start DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceStart, '') AS DATETIME), '1000-01-01');
   DECLARE v_end   DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceEnd, '') AS DATETIME), '9999-12-31');

@@ -7,5 +7,5 @@ qv_add_test(NAME tst_db_outage
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_db_outage.cpp ${CMAKE_CURRENT_LIST_DIR}/DataTestDb.h
   LIBS qv_data FIXTURES db)
 set_property(TEST tst_db_outage APPEND PROPERTY ENVIRONMENT
-  "QV_DB_DIR=${CMAKE_BINARY_DIR}/test-db" "QV_SCRIPTS_DIR=${PROJECT_SOURCE_DIR}/scripts")
+  "QV_SCRIPTS_DIR=${PROJECT_SOURCE_DIR}/scripts")
 set_tests_properties(tst_db_outage PROPERTIES RUN_SERIAL TRUE)

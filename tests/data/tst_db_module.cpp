@@ -1,6 +1,14 @@
 // The data module against the fixture database: login-time values and their
-// rules, the global tables, the lookups and the writes, bound parameters.
+// rules, the global tables, the lookups and the writes, bound parameters, and
+// what each operation does when its procedure fails.
 // Cases needing odd data use their own tenant (company code H7TEST, key h7k).
+// Tables are prepared and read as the server's administrator. Failures and
+// the arguments procedures receive are shown through a second account of this
+// test alone, mv36_probe: it may execute each procedure of mv36 one by one (so
+// taking one away touches nobody else's rights while other tests run against
+// the same server) and the procedures of the probe database mv36_probe, which
+// record their arguments and pass them on to mv36's.
+#include <QRandomGenerator>
 #include <QtTest>
 
 #include "common/uUtil.h"
@@ -24,6 +32,31 @@ const QString NO_SERVICE_MSG = QStringLiteral(
 const char *const QUOTE_ID = "o'neil\"--";
 const char *const QUOTE_PW = "p'w\\\"; --";
 
+const QByteArray PROBE_USER = "mv36_probe";
+const QByteArray PROBE_ACCOUNT = "'mv36_probe'@'127.0.0.1'";
+const QByteArray PROBE_DB = "mv36_probe";
+const QString NUL = QStringLiteral("<NULL>");
+
+bool adminExec(const QByteArray &sql) {
+  const qv::test::DbCallResult r = qv::test::DbClient::admin().exec(sql);
+  if (!r.ok) qWarning() << "admin:" << sql << r.error;
+  return r.ok;
+}
+
+// EXECUTE on one procedure taken from the probe account for this scope.
+class Revoked {
+ public:
+  explicit Revoked(const QString &procedure) : m_grant(procedure.toUtf8()) {
+    m_ok = adminExec("REVOKE EXECUTE ON PROCEDURE mv36." + m_grant + " FROM " + PROBE_ACCOUNT);
+  }
+  ~Revoked() { adminExec("GRANT EXECUTE ON PROCEDURE mv36." + m_grant + " TO " + PROBE_ACCOUNT); }
+  bool ok() const { return m_ok; }
+
+ private:
+  QByteArray m_grant;
+  bool m_ok = false;
+};
+
 int agentRows() {
   const auto r = sqlRows("SELECT COUNT(*) AS n FROM cti_agent_list WHERE comp_id = 'dk01'");
   return r.isEmpty() ? -1 : int(r.first().integer("n"));
@@ -38,7 +71,56 @@ class TestDbModule : public QObject {
   std::unique_ptr<TdmMySql_MV36> m_dm;
   ServiceDirectory m_dir;
 
+  QByteArray m_probePassword;
+
   TdmMySql_MV36 &dm() { return *m_dm; }
+
+  // The module's connections go to `database` as the probe account; agent01 of
+  // DEMO is the login.
+  void openAsProbe(const QByteArray &database) {
+    qv::test::ScopedDbAccount as(PROBE_USER, m_probePassword, database);
+    dm().setLogin({"agent01", "demo1234", "DEMO", qv::test::dbHost()});
+    dm().DatabaseOpen();
+  }
+
+  // The probe account and the probe database, made afresh.
+  void makeProbe() {
+    m_probePassword = "Pq7_" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    QVERIFY(adminExec("CREATE OR REPLACE USER " + PROBE_ACCOUNT + " IDENTIFIED BY '" +
+                      m_probePassword + "'"));
+    QVERIFY(adminExec("DROP DATABASE IF EXISTS " + PROBE_DB));
+    QVERIFY(adminExec("CREATE DATABASE " + PROBE_DB + " CHARACTER SET utf8mb4"));
+    QVERIFY(adminExec("CREATE TABLE " + PROBE_DB +
+                      ".probe_arg (seq INT AUTO_INCREMENT PRIMARY KEY, proc VARCHAR(64) NOT "
+                      "NULL, pos INT NOT NULL, val TEXT NULL)"));
+    QVERIFY(adminExec("GRANT EXECUTE ON " + PROBE_DB + ".* TO " + PROBE_ACCOUNT));
+    const auto procs = sqlRows(
+        "SELECT ROUTINE_NAME AS name FROM information_schema.ROUTINES "
+        "WHERE ROUTINE_SCHEMA = 'mv36' AND ROUTINE_TYPE = 'PROCEDURE'");
+    QVERIFY(procs.size() >= 15);
+    for (const auto &p : procs) {
+      const QByteArray name = p.text("name").toUtf8();
+      QVERIFY(adminExec("GRANT EXECUTE ON PROCEDURE mv36." + name + " TO " + PROBE_ACCOUNT));
+      // The same procedure in the probe database: records each argument as
+      // it arrives (NULL stays NULL), then calls the real one with them.
+      const auto params = sqlRows(
+          "SELECT PARAMETER_NAME AS n, DTD_IDENTIFIER AS t FROM information_schema.PARAMETERS "
+          "WHERE SPECIFIC_SCHEMA = 'mv36' AND SPECIFIC_NAME = :p AND ORDINAL_POSITION > 0 "
+          "ORDER BY ORDINAL_POSITION",
+          {{"p", QString::fromUtf8(name)}});
+      QByteArrayList decl, values, args;
+      for (int i = 0; i < params.size(); ++i) {
+        const QByteArray n = params[i].text("n").toUtf8();
+        decl << "IN " + n + " " + params[i].text("t").toUtf8();
+        values << "('" + name + "', " + QByteArray::number(i + 1) + ", " + n + ")";
+        args << n;
+      }
+      QVERIFY(adminExec("CREATE PROCEDURE " + PROBE_DB + "." + name + "(" + decl.join(", ") +
+                        ") BEGIN INSERT INTO " + PROBE_DB + ".probe_arg (proc, pos, val) VALUES " +
+                        values.join(", ") + "; CALL mv36." + name + "(" + args.join(", ") +
+                        "); END"));
+    }
+  }
 
   int login(const QString &code, const QString &id, const QString &pw) {
     dm().setLogin({id, pw, code, qv::test::dbHost()});
@@ -99,6 +181,7 @@ class TestDbModule : public QObject {
     QVERIFY(
         sqlExec("INSERT INTO cti_call_log (call_no, comp_id, service_in_time) "
                 "VALUES (990001, 'h7k', NOW())"));
+    makeProbe();
   }
 
   void init() {
@@ -533,18 +616,200 @@ class TestDbModule : public QObject {
     QCOMPARE(dm().SELECT_Tb_buz_contact_info_Count("0000"), 0);
     QCOMPARE(dm().SELECT_CTI_Agent_Line_Result("4001", "4100"), 1);
     QCOMPARE(dm().SELECT_CTI_Agent_Line_Result("4001", "4101"), 0);
+    QVERIFY(boxes.boxes().isEmpty());
+  }
 
+  // The customer rows the transfer button's write leaves: inserted, then
+  // updated in place for the same queue and customer, a row of its own for
+  // another queue.
+  void customerInfoRows() {
+    qv::test::MsgBoxRecorder boxes;
+    dm().setLogin({"h7six", "pw7", "H7TEST", qv::test::dbHost()});
+    dm().DatabaseOpen();
     dm().setCompanyKey("h7k");
+    auto rows = [] {
+      QStringList out;
+      for (const auto &r : sqlRows(
+               "SELECT cti_q_exten, customer_id, customer_name, customer_desc, customer_type, "
+               "call_cnt, u_user, d_yn, cti_branch_code, customer_hash FROM tb_buz_customer_info "
+               "WHERE comp_id = 'h7k' ORDER BY cti_q_exten, customer_id"))
+        out << QStringList{r.text("cti_q_exten"),     r.text("customer_id"),
+                           r.text("customer_name"),   r.text("customer_desc"),
+                           r.text("customer_type"),   r.text("call_cnt"),
+                           r.text("u_user"),          r.text("d_yn"),
+                           r.text("cti_branch_code"), r.text("customer_hash")}
+                   .join('|');
+      return out;
+    };
     QCOMPARE(
         dm().SELECT_INSERT_UPDATE_tb_buz_customer_info("7701", "01099990000", "300", 101, "h7six"),
         0);
-    const auto rows = sqlRows(
-        "SELECT customer_name, customer_type, cti_branch_code, u_user "
-        "FROM tb_buz_customer_info WHERE comp_id = 'h7k'");
-    QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows.first().text("customer_name"), QString("01099990000"));
-    QCOMPARE(rows.first().integer("cti_branch_code"), 101);
-    QCOMPARE(rows.first().text("u_user"), QString("h7six"));
+    QCOMPARE(rows(), QStringList{"7701|01099990000|01099990000||300|0|h7six|N|101|"});
+    QCOMPARE(dm().SELECT_INSERT_UPDATE_tb_buz_customer_info("7701", "01099990000", "VIP 고객", 201,
+                                                            "h7floor"),
+             0);
+    QCOMPARE(rows(), QStringList{"7701|01099990000|01099990000||VIP 고객|0|h7floor|N|201|"});
+    QCOMPARE(dm().SELECT_INSERT_UPDATE_tb_buz_customer_info("7702", "01099990000", "1", 0, "h7six"),
+             0);
+    QCOMPARE(rows(), (QStringList{"7701|01099990000|01099990000||VIP 고객|0|h7floor|N|201|",
+                                  "7702|01099990000|01099990000||1|0|h7six|N|0|"}));
+    QVERIFY(boxes.boxes().isEmpty());
+  }
+
+  // --- failures ------------------------------------------------------------------
+
+  // Each operation's procedure fails for real: the probe account may no
+  // longer execute it. "%denied" stands for the server's own error text.
+  void queryFailures_data() {
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("procedure");  // the one taken away
+    QTest::addColumn<QString>("message");    // the box and its log line; empty: none
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QStringList>("box");  // texts of the box handed in ("kept")
+    const QStringList kept{"kept"}, emptied;
+    const QString userSearch = "사용자 검색  ERROR......";
+    QTest::newRow("login, agent") << "Agent_DB_Login"
+                                  << "Belmora_Login_Agent"
+                                  << "DB Login ERROR 1.:%denied" << -1 << kept;
+    QTest::newRow("login, services") << "Agent_DB_Login"
+                                     << "Belmora_Login_Agent_Inbound_List_Result"
+                                     << "DB Login ERROR 2.:%denied" << -1 << kept;
+    QTest::newRow("system info") << "SELECT_System_Info"
+                                 << "Belmora_SystemInfo_result"
+                                 << "" << -1 << kept;
+    QTest::newRow("agent directory") << "SELECT_AgentList"
+                                     << "Belmora_List_Agent_result"
+                                     << "SELECT_Tb_buz_contact_info  ERROR......" << 0 << kept;
+    QTest::newRow("telephony servers") << "SELECT_Tel_Server"
+                                       << "Belmora_Tel_Server_result"
+                                       << "" << -1 << kept;
+    QTest::newRow("call-log options")
+        << "SELECT_Quorvane_CallLog_Option_Result"
+        << "Belmora_Quorvane_CallLog_Option_result" << userSearch << 0 << kept;
+    QTest::newRow("group box") << "SELECT_cti_group_list_ComboBox"
+                               << "Belmora_List_AgentGroup_result" << userSearch << 0 << emptied;
+    QTest::newRow("agent box") << "SELECT_cti_agent_list_ComboBox"
+                               << "Belmora_List_Agent_Only_result" << userSearch << 0 << emptied;
+    QTest::newRow("live extensions") << "SELECT_cti_agent_list"
+                                     << "Belmora_List_Agent_Only_result" << userSearch << 0 << kept;
+    QTest::newRow("caller numbers") << "SELECET_tb_buz_contact_info__1"
+                                    << "Belmora_List_Inbound_result"
+                                    << "SELECET_tb_buz_contact_info__1.:%denied" << 0 << kept;
+    QTest::newRow("service count") << "SELECT_Tb_buz_contact_info_Count"
+                                   << "Belmora_List_Inbound_Count"
+                                   << "SELECT_Tb_buz_contact_info  ERROR......" << 0 << kept;
+    QTest::newRow("customer info")
+        << "SELECT_INSERT_UPDATE_tb_buz_customer_info"
+        << "Belmora_Setting_Customer_IUD"
+        << "SELECT_INSERT_UPDATE_tb_buz_customer_info  ERROR....1.." << 0 << kept;
+    QTest::newRow("partner block") << "SELECT_Tesmo_Join"
+                                   << "Belmora_List_TesmoJoin_Agent_result"
+                                   << "SELECT_Tesmo_Join  ERROR......" << 0 << kept;
+    QTest::newRow("memo") << "UPDATE_CTI_Call_Log_Memo"
+                          << "Belmora_Log_Calldata_RingPopup_Update"
+                          << "" << 0 << kept;
+    QTest::newRow("line use") << "SELECT_CTI_Agent_Line_Result"
+                              << "Belmora_Cloud_CTI_AgentLINE_result" << userSearch << 0 << kept;
+    QTest::newRow("black list") << "INSERT_BlackList"
+                                << "Belmora_Setting_Agent_BlackList_Insert"
+                                << "" << 0 << kept;
+  }
+  void queryFailures() {
+    QFETCH(QString, op);
+    QFETCH(QString, procedure);
+    QFETCH(QString, message);
+    QFETCH(int, result);
+    QFETCH(QStringList, box);
+    qv::test::MsgBoxRecorder boxes;
+    // The login sequence first, as the console runs it.
+    openAsProbe("mv36");
+    QCOMPARE(dm().Agent_DB_Login(), 1);
+    QCOMPARE(dm().SELECT_System_Info(), 1);
+    QCOMPARE(dm().SELECT_AgentList(), 13);
+    QCOMPARE(dm().SELECT_Tel_Server(), 4);
+    QCOMPARE(dm().SELECT_Quorvane_CallLog_Option_Result(), 0);
+    qv::test::checkDemoSession(dm());
+    QVERIFY(boxes.boxes().isEmpty());
+    m_log.clear();
+
+    qv::test::OperationRun run;
+    {
+      Revoked revoked(procedure);
+      QVERIFY(revoked.ok());
+      run = qv::test::runOperation(dm(), op);
+    }
+    QVERIFY(run.known);
+    const QString denied = QString(
+                               "execute command denied to user '%1'@'127.0.0.1' for routine "
+                               "'mv36.%2'")
+                               .arg(QString::fromUtf8(PROBE_USER), procedure);
+    message.replace("%denied", denied);
+    QCOMPARE(run.result, result);
+    if (message.isEmpty()) {
+      QVERIFY(boxes.boxes().isEmpty());
+    } else {
+      QCOMPARE(boxes.boxes().size(), 1);
+      QCOMPARE(boxes.boxes().first().text, message);
+      QVERIFY(m_log.contains(message));
+    }
+    QVERIFY2(!m_log.filter(denied).isEmpty(), qPrintable(m_log.join('\n')));
+    QStringList texts;
+    for (const auto &c : run.box) texts << c.text;
+    QCOMPARE(texts, box);
+    // The tables keep what the login loaded.
+    qv::test::checkDemoSession(dm());
+    QVERIFY(!dm().busy());
+    // And the procedure is back for the next operation.
+    QCOMPARE(dm().SELECT_AgentList(), 13);
+  }
+
+  // What the procedure itself receives: parameters left unbound arrive as
+  // NULL, those bound to empty text as empty text. The probe database's
+  // procedures record their arguments and pass them on, so the results are
+  // the real ones.
+  void argumentsAsTheProcedureSeesThem_data() {
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("procedure");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("result");
+    QTest::newRow("agent directory")
+        << "SELECT_AgentList"
+        << "Belmora_List_Agent_result" << QStringList{"", "", NUL, "dk01"} << 13;
+    QTest::newRow("agent box") << "SELECT_cti_agent_list_ComboBox"
+                               << "Belmora_List_Agent_Only_result"
+                               << QStringList{"G03", "", NUL, "dk01"} << 1;
+    QTest::newRow("live extensions")
+        << "SELECT_cti_agent_list"
+        << "Belmora_List_Agent_Only_result" << QStringList{"", "", NUL, "dk01"} << 1;
+    QTest::newRow("system info, all bound")
+        << "SELECT_System_Info"
+        << "Belmora_SystemInfo_result" << QStringList{"01", "", "DEMO"} << 1;
+    QTest::newRow("customer info, all bound")
+        << "SELECT_INSERT_UPDATE_tb_buz_customer_info"
+        << "Belmora_Setting_Customer_IUD"
+        << QStringList{"0",       "5001", "01033330001", "01033330001", "", "1", "0",
+                       "agent01", "",     "N",           "0",           "", "",  "dk01",
+                       "0"}
+        << 0;
+  }
+  void argumentsAsTheProcedureSeesThem() {
+    QFETCH(QString, op);
+    QFETCH(QString, procedure);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, result);
+    qv::test::MsgBoxRecorder boxes;
+    QVERIFY(sqlExec("DELETE FROM mv36_probe.probe_arg"));
+    openAsProbe(PROBE_DB);
+    dm().setCompanyKey("dk01");
+    const qv::test::OperationRun run = qv::test::runOperation(dm(), op);
+    QVERIFY(run.known);
+    QCOMPARE(run.result, result);
+    QStringList got;
+    for (const auto &r :
+         sqlRows("SELECT val FROM mv36_probe.probe_arg WHERE proc = :p ORDER BY seq",
+                 {{"p", procedure}}))
+      got << (r.isNull("val") ? NUL : r.text("val"));
+    QCOMPARE(got, arguments);
     QVERIFY(boxes.boxes().isEmpty());
   }
 
@@ -575,7 +840,11 @@ class TestDbModule : public QObject {
              QString::fromLatin1(QString("한글 '값'").toUtf8().toHex().toUpper()));
   }
 
-  void cleanupTestCase() { sqlExec("DELETE FROM tb_reject_list WHERE comp_id = 'h7k'"); }
+  void cleanupTestCase() {
+    sqlExec("DELETE FROM tb_reject_list WHERE comp_id = 'h7k'");
+    adminExec("DROP USER IF EXISTS " + PROBE_ACCOUNT);
+    adminExec("DROP DATABASE IF EXISTS " + PROBE_DB);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestDbModule)

@@ -67,6 +67,7 @@ class TestDbOutage : public QObject {
     QCOMPARE(m_dm->SELECT_AgentList(), 13);
     QCOMPARE(m_dm->SELECT_Tel_Server(), 4);
     QCOMPARE(m_dm->SELECT_Quorvane_CallLog_Option_Result(), 0);
+    qv::test::checkDemoSession(*m_dm);
     QVERIFY(boxes.boxes().isEmpty());
     // The login pair's connection is open when the server stops.
     QCOMPARE(m_dm->Agent_DB_Login(), 1);
@@ -75,86 +76,41 @@ class TestDbOutage : public QObject {
   }
 
   void operationsReportTheLostConnection_data() {
-    QTest::addColumn<int>("op");
+    QTest::addColumn<QString>("op");
     QTest::addColumn<int>("result");
     QTest::addColumn<QString>("message");  // exact, or prefix when it ends with ":"
-    QTest::newRow("System_Info, open connection") << 0 << -9 << "DB S_Info ERROR 0.:";
-    QTest::newRow("Agent_DB_Login") << 1 << -9 << "DB Login ERROR 0.:";
-    QTest::newRow("AgentList") << 2 << 0 << "DB 연결 ERROR......";
-    QTest::newRow("Tel_Server") << 3 << -9 << "";
-    QTest::newRow("CallLog_Option") << 4 << 0 << "DB 연결 ERROR......";
-    QTest::newRow("group box") << 5 << 0 << "DB 연결 ERROR......";
-    QTest::newRow("agent box") << 6 << 0 << "DB 연결 ERROR......";
-    QTest::newRow("agent list") << 7 << 0 << "DB 연결 ERROR......";
-    QTest::newRow("contact info") << 8 << 0 << "DB 연결 ERROR......SELECET_tb_buz_contact_info__1";
-    QTest::newRow("contact count") << 9 << 0 << "DB 연결 ERROR......";
-    QTest::newRow("customer info")
-        << 10 << -1 << "SELECT_INSERT_UPDATE_tb_buz_customer_info ERROR......";
-    QTest::newRow("Tesmo_Join") << 11 << 0 << "DB 연결 ERROR......SELECT_Tesmo_Join";
-    QTest::newRow("memo") << 12 << 0 << "DB 연결 ERROR......";
-    QTest::newRow("line") << 13 << 0 << "DB 연결 ERROR......";
-    QTest::newRow("black list") << 14 << 0 << "DB 연결 ERROR......";
+    // First, while the login pair's connection is still open.
+    QTest::newRow("System_Info, open connection")
+        << "SELECT_System_Info" << -9 << "DB S_Info ERROR 0.:";
+    QTest::newRow("Agent_DB_Login") << "Agent_DB_Login" << -9 << "DB Login ERROR 0.:";
+    QTest::newRow("AgentList") << "SELECT_AgentList" << 0 << "DB 연결 ERROR......";
+    QTest::newRow("Tel_Server") << "SELECT_Tel_Server" << -9 << "";
+    QTest::newRow("CallLog_Option")
+        << "SELECT_Quorvane_CallLog_Option_Result" << 0 << "DB 연결 ERROR......";
+    QTest::newRow("group box") << "SELECT_cti_group_list_ComboBox" << 0 << "DB 연결 ERROR......";
+    QTest::newRow("agent box") << "SELECT_cti_agent_list_ComboBox" << 0 << "DB 연결 ERROR......";
+    QTest::newRow("agent list") << "SELECT_cti_agent_list" << 0 << "DB 연결 ERROR......";
+    QTest::newRow("contact info") << "SELECET_tb_buz_contact_info__1" << 0
+                                  << "DB 연결 ERROR......SELECET_tb_buz_contact_info__1";
+    QTest::newRow("contact count")
+        << "SELECT_Tb_buz_contact_info_Count" << 0 << "DB 연결 ERROR......";
+    QTest::newRow("customer info") << "SELECT_INSERT_UPDATE_tb_buz_customer_info" << -1
+                                   << "SELECT_INSERT_UPDATE_tb_buz_customer_info ERROR......";
+    QTest::newRow("Tesmo_Join") << "SELECT_Tesmo_Join" << 0
+                                << "DB 연결 ERROR......SELECT_Tesmo_Join";
+    QTest::newRow("memo") << "UPDATE_CTI_Call_Log_Memo" << 0 << "DB 연결 ERROR......";
+    QTest::newRow("line") << "SELECT_CTI_Agent_Line_Result" << 0 << "DB 연결 ERROR......";
+    QTest::newRow("black list") << "INSERT_BlackList" << 0 << "DB 연결 ERROR......";
   }
   void operationsReportTheLostConnection() {
-    QFETCH(int, op);
+    QFETCH(QString, op);
     QFETCH(int, result);
     QFETCH(QString, message);
     QVERIFY(m_stopped);
     qv::test::MsgBoxRecorder boxes;
-    TdmMySql_MV36 &dm = *m_dm;
-    const TDbTables &t = dm.tables();
-    QVector<TComboChoice> box{{"kept", "k", 0}};
-    QVector<TContactChoice> contacts{{"kept", "kept"}};
-    QString block = "stale";
-    int got = 12345;
-    switch (op) {
-      case 0:
-        got = dm.SELECT_System_Info();
-        break;
-      case 1:
-        got = dm.Agent_DB_Login();
-        break;
-      case 2:
-        got = dm.SELECT_AgentList();
-        break;
-      case 3:
-        got = dm.SELECT_Tel_Server();
-        break;
-      case 4:
-        got = dm.SELECT_Quorvane_CallLog_Option_Result();
-        break;
-      case 5:
-        got = dm.SELECT_cti_group_list_ComboBox(box);
-        break;
-      case 6:
-        got = dm.SELECT_cti_agent_list_ComboBox("", box);
-        break;
-      case 7:
-        got = dm.SELECT_cti_agent_list("");
-        break;
-      case 8:
-        got = dm.SELECET_tb_buz_contact_info__1(contacts);
-        break;
-      case 9:
-        got = dm.SELECT_Tb_buz_contact_info_Count("1588-1001");
-        break;
-      case 10:
-        got = dm.SELECT_INSERT_UPDATE_tb_buz_customer_info("5001", "0101", "1", 0, "agent01");
-        break;
-      case 11:
-        got = dm.SELECT_Tesmo_Join("", "", "200300", block);
-        break;
-      case 12:
-        got = dm.UPDATE_CTI_Call_Log_Memo("200300", "x");
-        break;
-      case 13:
-        got = dm.SELECT_CTI_Agent_Line_Result("4001", "4002");
-        break;
-      case 14:
-        got = dm.INSERT_BlackList("0101234", "02");
-        break;
-    }
-    QCOMPARE(got, result);
+    const qv::test::OperationRun run = qv::test::runOperation(*m_dm, op);
+    QVERIFY(run.known);
+    QCOMPARE(run.result, result);
     if (message.isEmpty()) {
       QVERIFY(boxes.boxes().isEmpty());
     } else {
@@ -166,16 +122,13 @@ class TestDbOutage : public QObject {
         QCOMPARE(text, message);
       }
     }
-    // Nothing the session loaded is lost.
-    QCOMPARE(box.first().text, QString("kept"));
-    QCOMPARE(contacts.first().name, QString("kept"));
-    QCOMPARE(t.agentCount, 13);
-    QCOMPARE(t.telServerCount, 4);
-    QCOMPARE(t.serviceCount, 6);
-    QCOMPARE(dm.values().companyKey, QString("dk01"));
-    QCOMPARE(dm.values().defaultTime, 10);
-    if (op == 11) QCOMPARE(block, QString());  // emptied before anything else
-    QVERIFY(!dm.busy());
+    // Nothing the session loaded is lost, and the boxes stay as they were.
+    QCOMPARE(run.box.first().text, QString("kept"));
+    QCOMPARE(run.contacts.first().name, QString("kept"));
+    qv::test::checkDemoSession(*m_dm);
+    if (QTest::currentTestFailed()) return;
+    if (op == "SELECT_Tesmo_Join") QCOMPARE(run.block, QString());  // emptied before anything else
+    QVERIFY(!m_dm->busy());
   }
 
   void nextCallWorksWhenTheServerIsBack() {

@@ -2,10 +2,15 @@
 // A small client for the database tests: one Connector/C connection (RAII),
 // prepared CALL statements with bound parameters, every result set drained.
 // Values travel as raw bytes in the connection's character set.
+// As the application's account (which may only run procedures), as another
+// account, or as the server's administrator over its Unix socket.
 #include <mysql.h>
+#include <pwd.h>
+#include <unistd.h>
 
 #include <QByteArray>
 #include <QByteArrayList>
+#include <QFile>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
@@ -31,26 +36,49 @@ struct DbCallResult {
   qint64 affected = -1;     // affected rows of the final status
 };
 
+// Who a DbClient connects as.
+struct DbAccount {
+  QByteArray user;
+  QByteArray password;
+  QByteArray database = "mv36";
+};
+
 class DbClient {
  public:
   // Connects to $QV_DB_HOST:$QV_DB_PORT (127.0.0.1:53308) as mv36_adm with the
   // given client character set and the flags the control uses.
-  explicit DbClient(const char *charset = "euckr") : m_db(mysql_init(nullptr), &mysql_close) {
+  explicit DbClient(const char *charset = "euckr") : DbClient(appAccount(), charset) {}
+
+  // The same over TCP as another account.
+  DbClient(const DbAccount &account, const char *charset = "euckr") {
     const QByteArray host = qEnvironmentVariable("QV_DB_HOST", "127.0.0.1").toUtf8();
-    const QByteArray pw = qEnvironmentVariable("QV_DB_PASSWORD", "*tr592$_lock*$%!").toUtf8();
     const unsigned port = qEnvironmentVariableIntValue("QV_DB_PORT") > 0
                               ? unsigned(qEnvironmentVariableIntValue("QV_DB_PORT"))
                               : 53308u;
-    unsigned timeout = 10;
-    mysql_options(m_db.get(), MYSQL_SET_CHARSET_NAME, charset);
-    mysql_options(m_db.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    if (!mysql_real_connect(m_db.get(), host.constData(), "mv36_adm", pw.constData(), "mv36", port,
-                            nullptr, CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
-      m_error = QString::fromUtf8(mysql_error(m_db.get()));
-      m_open = false;
-    } else {
-      m_open = true;
+    connect(account, charset, host.constData(), port, nullptr);
+  }
+
+  // The server's own administrator: the operating-system user over the
+  // server's Unix socket (scripts/db-up writes its path to
+  // $QV_DB_DIR/socket.path). The tests read and change tables as it; the
+  // application's account may only run procedures.
+  static DbClient admin(const char *charset = "utf8mb4") {
+    DbClient c{Unconnected{}};
+    QFile f(qEnvironmentVariable("QV_DB_DIR") + QStringLiteral("/socket.path"));
+    if (!f.open(QIODevice::ReadOnly)) {
+      c.m_error = QStringLiteral("no socket.path in $QV_DB_DIR");
+      return c;
     }
+    const QByteArray socket = f.readAll().trimmed();
+    const passwd *pw = getpwuid(geteuid());
+    const DbAccount account{pw ? QByteArray(pw->pw_name) : QByteArray("root"), {}, "mv36"};
+    c.connect(account, charset, "localhost", 0, socket.constData());
+    return c;
+  }
+
+  static DbAccount appAccount() {
+    return {"mv36_adm", qEnvironmentVariable("QV_DB_PASSWORD", "*tr592$_lock*$%!").toUtf8(),
+            "mv36"};
   }
 
   bool isOpen() const { return m_open; }
@@ -60,6 +88,7 @@ class DbClient {
   // in order and reads every result set it produces.
   DbCallResult call(const QByteArray &sql, const QList<DbParam> &params = {}) {
     DbCallResult r;
+    if (!m_open) return notConnected();
     std::unique_ptr<MYSQL_STMT, decltype(&mysql_stmt_close)> st(mysql_stmt_init(m_db.get()),
                                                                 &mysql_stmt_close);
     MYSQL_STMT *stmt = st.get();
@@ -118,7 +147,57 @@ class DbClient {
     return call(sql + ")", params);
   }
 
+  // Runs statements as plain text (for what cannot be prepared, such as
+  // CREATE PROCEDURE) and drains every result; rows are not kept.
+  DbCallResult exec(const QByteArray &sql) {
+    DbCallResult r;
+    if (!m_open) return notConnected();
+    MYSQL *db = m_db.get();
+    if (mysql_real_query(db, sql.constData(), sql.size())) {
+      r.error = QString::fromUtf8(mysql_error(db));
+      return r;
+    }
+    int more = 0;
+    do {
+      if (MYSQL_RES *res = mysql_store_result(db))
+        mysql_free_result(res);
+      else if (mysql_field_count(db) == 0)
+        r.affected = qint64(mysql_affected_rows(db));
+      more = mysql_next_result(db);
+      if (more > 0) {
+        r.error = QString::fromUtf8(mysql_error(db));
+        return r;
+      }
+    } while (more == 0);
+    r.ok = true;
+    return r;
+  }
+
  private:
+  struct Unconnected {};
+  explicit DbClient(Unconnected) {}
+
+  DbCallResult notConnected() const {
+    DbCallResult r;
+    r.error = QStringLiteral("not connected: ") + m_error;
+    return r;
+  }
+
+  void connect(const DbAccount &a, const char *charset, const char *host, unsigned port,
+               const char *socket) {
+    m_db.reset(mysql_init(nullptr));
+    unsigned timeout = 10;
+    unsigned protocol = socket ? MYSQL_PROTOCOL_SOCKET : MYSQL_PROTOCOL_TCP;
+    mysql_options(m_db.get(), MYSQL_SET_CHARSET_NAME, charset);
+    mysql_options(m_db.get(), MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+    mysql_options(m_db.get(), MYSQL_OPT_PROTOCOL, &protocol);
+    m_open = mysql_real_connect(m_db.get(), host, a.user.constData(),
+                                a.password.isNull() ? nullptr : a.password.constData(),
+                                a.database.constData(), port, socket,
+                                CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS) != nullptr;
+    if (!m_open) m_error = QString::fromUtf8(mysql_error(m_db.get()));
+  }
+
   static bool readSet(MYSQL_STMT *stmt, unsigned ncol, DbCallResult &r) {
     DbResultSet set;
     MYSQL_RES *meta = mysql_stmt_result_metadata(stmt);
@@ -168,7 +247,7 @@ class DbClient {
     return true;
   }
 
-  std::unique_ptr<MYSQL, decltype(&mysql_close)> m_db;
+  std::unique_ptr<MYSQL, decltype(&mysql_close)> m_db{nullptr, &mysql_close};
   bool m_open = false;
   QString m_error;
 };

@@ -1,6 +1,8 @@
 // The call centre's database as the control sees it: every procedure with its
 // parameters and result columns, Korean text through the "euckr" client
-// character set, text that looks like SQL, and the agent log-in.
+// character set, text that looks like SQL, and the agent log-in. Procedures
+// run as the client's account, which may only execute them; tables are read
+// and prepared as the server's administrator.
 #include <iconv.h>
 
 #include <QDateTime>
@@ -225,6 +227,12 @@ class TstDbProcedures : public QObject {
   void resultColumns_data();
   void resultColumns();
 
+  void accountRights_data();
+  void accountRights();
+  void clientAccountIsRefused_data();
+  void clientAccountIsRefused();
+  void proceduresRunAsTheirOwner();
+
   void koreanMemoRoundTrip_data();
   void koreanMemoRoundTrip();
   void sqlTextStoredVerbatim_data();
@@ -260,7 +268,7 @@ void TstDbProcedures::catalogueParameters_data() {
 void TstDbProcedures::catalogueParameters() {
   QFETCH(QByteArray, name);
   QFETCH(QByteArrayList, params);
-  DbClient db;
+  DbClient db = DbClient::admin();
   QCOMPARE(scalar(db,
                   "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = "
                   "'mv36' AND ROUTINE_TYPE = 'PROCEDURE' AND ROUTINE_NAME = ?",
@@ -278,7 +286,7 @@ void TstDbProcedures::catalogueParameters() {
 
 void TstDbProcedures::noStrayProcedures() {
   // A misspelt leftover would answer a call the client never makes.
-  DbClient db;
+  DbClient db = DbClient::admin();
   const DbCallResult r = db.call(
       "SELECT ROUTINE_NAME FROM information_schema.ROUTINES WHERE ROUTINE_SCHEMA = 'mv36' "
       "AND ROUTINE_TYPE = 'PROCEDURE' ORDER BY ROUTINE_NAME");
@@ -313,6 +321,75 @@ void TstDbProcedures::resultColumns() {
   QVERIFY2(!r.sets.first().rows.isEmpty(), "demo arguments found no row");
 }
 
+// What each account may do, exactly: the client's account only runs the
+// procedures; their owner reads and writes the tables of mv36 and nothing else.
+void TstDbProcedures::accountRights_data() {
+  QTest::addColumn<QByteArray>("account");
+  QTest::addColumn<QByteArrayList>("grants");  // besides USAGE
+  QTest::newRow("client over TCP") << QByteArray("'mv36_adm'@'127.0.0.1'")
+                                   << QByteArrayList{
+                                          "GRANT EXECUTE ON `mv36`.* TO "
+                                          "`mv36_adm`@`127.0.0.1`"};
+  QTest::newRow("client, local") << QByteArray("'mv36_adm'@'localhost'")
+                                 << QByteArrayList{
+                                        "GRANT EXECUTE ON `mv36`.* TO "
+                                        "`mv36_adm`@`localhost`"};
+  QTest::newRow("procedure owner")
+      << QByteArray("'mv36_owner'@'localhost'")
+      << QByteArrayList{
+             "GRANT SELECT, INSERT, UPDATE, DELETE, EXECUTE ON `mv36`.* TO "
+             "`mv36_owner`@`localhost`"};
+}
+
+void TstDbProcedures::accountRights() {
+  QFETCH(QByteArray, account);
+  QFETCH(QByteArrayList, grants);
+  DbClient admin = DbClient::admin();
+  const DbCallResult r = admin.call("SHOW GRANTS FOR " + account);
+  QVERIFY2(r.ok, qPrintable(r.error));
+  QByteArrayList actual;
+  for (const auto &row : r.sets.first().rows)
+    if (!row.first()->startsWith("GRANT USAGE ON *.*")) actual << *row.first();
+  QCOMPARE(actual, grants);
+}
+
+void TstDbProcedures::clientAccountIsRefused_data() {
+  QTest::addColumn<QByteArray>("sql");
+  QTest::newRow("password hashes") << QByteArray("SELECT agent_pass FROM cti_agent_list");
+  QTest::newRow("call log") << QByteArray("SELECT con_memo FROM cti_call_log LIMIT 1");
+  QTest::newRow("update") << QByteArray("UPDATE cti_call_log SET con_memo = 'x'");
+  QTest::newRow("insert") << QByteArray(
+      "INSERT INTO tb_reject_list (comp_id, ani_num) VALUES ('dk01', '0109')");
+  QTest::newRow("delete") << QByteArray("DELETE FROM tb_reject_list");
+  QTest::newRow("new table") << QByteArray("CREATE TABLE mv36.x (i INT)");
+  QTest::newRow("drop procedure") << QByteArray("DROP PROCEDURE Belmora_Login_Agent");
+  QTest::newRow("server accounts") << QByteArray("SELECT user FROM mysql.user");
+}
+
+void TstDbProcedures::clientAccountIsRefused() {
+  QFETCH(QByteArray, sql);
+  DbClient db;
+  const DbCallResult r = db.call(sql);
+  QVERIFY2(!r.ok, sql.constData());
+  QVERIFY2(r.error.contains("denied to user 'mv36_adm'@'127.0.0.1'"), qPrintable(r.error));
+}
+
+// The procedures run with their owner's rights (which is why the client's
+// EXECUTE is enough: resultColumns runs every one of them as the client).
+// Nobody can log in as the owner.
+void TstDbProcedures::proceduresRunAsTheirOwner() {
+  DbClient admin = DbClient::admin();
+  const DbCallResult r = admin.call(
+      "SELECT ROUTINE_NAME, DEFINER, SECURITY_TYPE FROM information_schema.ROUTINES "
+      "WHERE ROUTINE_SCHEMA = 'mv36' ORDER BY ROUTINE_NAME");
+  QVERIFY2(r.ok, qPrintable(r.error));
+  QCOMPARE(r.sets.first().rows.size(), catalogue().size());
+  for (const QByteArray &definer : column(r, "DEFINER"))
+    QCOMPARE(definer, QByteArray("mv36_owner@localhost"));
+  for (const QByteArray &type : column(r, "SECURITY_TYPE")) QCOMPARE(type, QByteArray("DEFINER"));
+  QVERIFY(scalar(admin, "SHOW CREATE USER 'mv36_owner'@'localhost'").contains("ACCOUNT LOCK"));
+}
+
 void TstDbProcedures::setMemo(DbClient &db, qint64 callNo, const QByteArray &memo) {
   const DbCallResult r = db.callProc("Belmora_Log_Calldata_RingPopup_Update",
                                      {num(callNo), txt(memo), txt(""), txt(KEY)});
@@ -335,7 +412,8 @@ void TstDbProcedures::koreanMemoRoundTrip() {
   QVERIFY(euc != memo.toUtf8());
   const QByteArray sel = "SELECT con_memo FROM cti_call_log WHERE call_no = ?";
   DbClient kr("euckr"), u8("utf8mb4");
-  QVERIFY(kr.isOpen() && u8.isOpen());
+  DbClient adminKr = DbClient::admin("euckr"), adminU8 = DbClient::admin("utf8mb4");
+  QVERIFY(kr.isOpen() && u8.isOpen() && adminKr.isOpen() && adminU8.isOpen());
 
   // Written as EUC-KR, stored as real Korean, read back unchanged.
   setMemo(kr, callNo, "");
@@ -343,8 +421,8 @@ void TstDbProcedures::koreanMemoRoundTrip() {
                                      {num(callNo), txt(euc), txt(""), txt(KEY)});
   QVERIFY2(w.ok, qPrintable(w.error));
   QCOMPARE(w.affected, 1);
-  QCOMPARE(scalar(kr, sel, {num(callNo)}), euc);
-  QCOMPARE(scalar(u8, sel, {num(callNo)}), memo.toUtf8());
+  QCOMPARE(scalar(adminKr, sel, {num(callNo)}), euc);
+  QCOMPARE(scalar(adminU8, sel, {num(callNo)}), memo.toUtf8());
 
   // A Korean search text finds it through a procedure.
   const DbCallResult s = kr.callProc("Belmora_Log_Calldata_result",
@@ -356,7 +434,7 @@ void TstDbProcedures::koreanMemoRoundTrip() {
 
   // And the other way: stored by a UTF-8 client, read as EUC-KR.
   setMemo(u8, callNo, memo.toUtf8());
-  QCOMPARE(scalar(kr, sel, {num(callNo)}), euc);
+  QCOMPARE(scalar(adminKr, sel, {num(callNo)}), euc);
 }
 
 void TstDbProcedures::sqlTextStoredVerbatim_data() {
@@ -374,20 +452,21 @@ void TstDbProcedures::sqlTextStoredVerbatim_data() {
 void TstDbProcedures::sqlTextStoredVerbatim() {
   QFETCH(QByteArray, text);
   const qint64 callNo = 200281;
-  DbClient db;
+  DbClient db, admin = DbClient::admin();
   const QByteArray countCalls = "SELECT COUNT(*) FROM cti_call_log WHERE comp_id = 'dk01'";
   const QByteArray countTables =
       "SELECT COUNT(*) FROM information_schema.TABLES WHERE TABLE_SCHEMA = 'mv36'";
   const QByteArray nonEmptyMemos =
       "SELECT COUNT(*) FROM cti_call_log WHERE comp_id = 'dk01' AND IFNULL(con_memo, '') <> ''";
-  const QByteArray calls = scalar(db, countCalls);
-  const QByteArray tables = scalar(db, countTables);
-  const QByteArray memos = scalar(db, nonEmptyMemos);
+  const QByteArray calls = scalar(admin, countCalls);
+  const QByteArray tables = scalar(admin, countTables);
+  const QByteArray memos = scalar(admin, nonEmptyMemos);
   QVERIFY(calls.toInt() > 0);
 
   setMemo(db, callNo, "");
   setMemo(db, callNo, text);
-  QCOMPARE(scalar(db, "SELECT con_memo FROM cti_call_log WHERE call_no = ?", {num(callNo)}), text);
+  QCOMPARE(scalar(admin, "SELECT con_memo FROM cti_call_log WHERE call_no = ?", {num(callNo)}),
+           text);
 
   // The same text as a search filter matches itself literally, nothing more.
   const DbCallResult s = db.callProc("Belmora_Log_Calldata_result",
@@ -396,9 +475,9 @@ void TstDbProcedures::sqlTextStoredVerbatim() {
   QVERIFY2(s.ok, qPrintable(s.error));
   QCOMPARE(column(s, "call_no"), QByteArrayList{QByteArray::number(callNo)});
 
-  QCOMPARE(scalar(db, countCalls), calls);
-  QCOMPARE(scalar(db, countTables), tables);
-  const int memosAfter = scalar(db, nonEmptyMemos).toInt();
+  QCOMPARE(scalar(admin, countCalls), calls);
+  QCOMPARE(scalar(admin, countTables), tables);
+  const int memosAfter = scalar(admin, nonEmptyMemos).toInt();
   QVERIFY(memosAfter == memos.toInt() || memosAfter == memos.toInt() + 1);
 }
 
@@ -446,10 +525,13 @@ void TstDbProcedures::login() {
   QFETCH(QByteArray, company);
   QFETCH(QByteArray, level);
   DbClient db;
-  if (password == "<hash>")
+  if (password == "<hash>") {
+    DbClient admin = DbClient::admin();
     password =
-        scalar(db, "SELECT agent_pass FROM cti_agent_list WHERE agent_id = ? AND comp_id = ?",
+        scalar(admin, "SELECT agent_pass FROM cti_agent_list WHERE agent_id = ? AND comp_id = ?",
                {txt(id), txt(KEY)});
+    QVERIFY(password.size() == 64);
+  }
   const DbCallResult r = db.callProc(
       "Belmora_Login_Agent",
       {txt(""), txt(id), nullPassword ? NUL : txt(password), txt("N"), txt(id), txt(company)});
@@ -465,7 +547,7 @@ void TstDbProcedures::login() {
 
 void TstDbProcedures::passwordsNotStoredInClear() {
   // Only the demo sites: other tests add agents of their own to the fixture.
-  DbClient db;
+  DbClient db = DbClient::admin();
   QCOMPARE(scalar(db,
                   "SELECT COUNT(*) FROM cti_agent_list WHERE comp_id IN ('dk01', 'ok02') AND "
                   "(agent_pass IN ('demo1234', 'other5678') OR INSTR(agent_pass, 'demo') > 0 OR "
@@ -538,17 +620,18 @@ void TstDbProcedures::lineUseStaysInsideTheSite() {
 }
 
 void TstDbProcedures::rejectListKeepsDigitsAndRefusesEmpty() {
-  DbClient db;
+  DbClient db, admin = DbClient::admin();
   const QByteArray ani = "010-7777-" + runTag().right(4);
   // A listing left by an earlier run of this test must not count as new.
-  QVERIFY(db.call("DELETE FROM tb_reject_list WHERE comp_id = ? AND ani_num = ?",
-                  {txt(KEY), txt(QByteArray(ani).replace("-", ""))})
+  QVERIFY(admin
+              .call("DELETE FROM tb_reject_list WHERE comp_id = ? AND ani_num = ?",
+                    {txt(KEY), txt(QByteArray(ani).replace("-", ""))})
               .ok);
   const DbCallResult first = db.callProc("Belmora_Setting_Agent_BlackList_Insert",
                                          {txt(ani), txt("1588-1001"), txt("agent01"), txt(KEY)});
   QVERIFY2(first.ok, qPrintable(first.error));
   QCOMPARE(first.affected, 1);
-  QCOMPARE(scalar(db, "SELECT dnis_num FROM tb_reject_list WHERE comp_id = ? AND ani_num = ?",
+  QCOMPARE(scalar(admin, "SELECT dnis_num FROM tb_reject_list WHERE comp_id = ? AND ani_num = ?",
                   {txt(KEY), txt(QByteArray(ani).replace("-", ""))}),
            QByteArray("15881001"));
   // Listing the same number again still reports a listed number.
@@ -559,22 +642,25 @@ void TstDbProcedures::rejectListKeepsDigitsAndRefusesEmpty() {
                                          {txt("--"), txt("15881001"), txt("agent01"), txt(KEY)});
   QVERIFY2(empty.ok, qPrintable(empty.error));
   QCOMPARE(empty.affected, 0);
-  QCOMPARE(scalar(db, "SELECT COUNT(*) FROM tb_reject_list WHERE ani_num = ''"), QByteArray("0"));
+  QCOMPARE(scalar(admin, "SELECT COUNT(*) FROM tb_reject_list WHERE ani_num = ''"),
+           QByteArray("0"));
 }
 
 void TstDbProcedures::upsertsKeepOneRowPerKey() {
-  DbClient db;
+  DbClient db, admin = DbClient::admin();
   auto hot = [&](qint64 key, const QByteArray &phone) {
     return db.callProc("Belmora_List_Agent_Hotnumber_SIU",
                        {txt("agent03"), num(key), txt(phone), txt(euckr(QString::fromUtf8("고객"))),
                         txt(""), txt(""), txt(""), txt(KEY)});
   };
-  QVERIFY(db.call("DELETE FROM ag_agent_hotnumber WHERE comp_id = ? AND agent_id = 'agent03'",
-                  {txt(KEY)})
+  QVERIFY(admin
+              .call("DELETE FROM ag_agent_hotnumber WHERE comp_id = ? AND agent_id = 'agent03'",
+                    {txt(KEY)})
               .ok);
-  QVERIFY(db.call("DELETE FROM tb_buz_customer_info WHERE comp_id = ? AND customer_id = "
-                  "'01044445555'",
-                  {txt(KEY)})
+  QVERIFY(admin
+              .call("DELETE FROM tb_buz_customer_info WHERE comp_id = ? AND customer_id = "
+                    "'01044445555'",
+                    {txt(KEY)})
               .ok);
   QCOMPARE(hot(4, " 0101111 ").affected, 1);
   QVERIFY(hot(4, "0102222").affected >= 1);
@@ -593,7 +679,7 @@ void TstDbProcedures::upsertsKeepOneRowPerKey() {
   };
   QCOMPARE(customer(101).affected, 1);
   QVERIFY(customer(201).affected >= 1);
-  QCOMPARE(scalar(db,
+  QCOMPARE(scalar(admin,
                   "SELECT GROUP_CONCAT(cti_branch_code) FROM tb_buz_customer_info WHERE "
                   "comp_id = ? AND cti_q_exten = '5006' AND customer_id = '01044445555'",
                   {txt(KEY)}),
@@ -622,8 +708,8 @@ void TstDbProcedures::listsFollowTheirContracts() {
                                          "branch_code");
   QCOMPARE(branches, (QByteArrayList{"101", "102", "301", "201", "401"}));
   // The newest of two link records of a call.
-  const DbCallResult link =
-      db.call("SELECT call_no, COUNT(*) FROM tbl_tesmo_join GROUP BY call_no HAVING COUNT(*) > 1");
+  const DbCallResult link = DbClient::admin().call(
+      "SELECT call_no, COUNT(*) FROM tbl_tesmo_join GROUP BY call_no HAVING COUNT(*) > 1");
   QCOMPARE(link.sets.first().rows.size(), 1);
   const qint64 twice = link.sets.first().rows.first().first()->toLongLong();
   const DbCallResult newest =
