@@ -1,8 +1,10 @@
 // The container program end to end: registration, the methods from the
 // command line, the events file and the screenshot.
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
 
 #include "host/LoginArgument.h"
@@ -63,8 +65,17 @@ class tst_control_host : public QObject {
     p.start(QStringLiteral(QV_HOST_PROGRAM), args);
     if (!p.waitForStarted(10000)) return -102;
     // The host waits for its input (or runs its actions): it is still there.
+    // Right after the fork the child may not have run its program yet.
     QFile proc(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
-    if (proc.open(QIODevice::ReadOnly)) *cmdline = proc.readAll();
+    QDeadlineTimer deadline(5000);
+    do {
+      if (proc.open(QIODevice::ReadOnly)) {
+        *cmdline = proc.readAll();
+        proc.close();
+      }
+      if (cmdline->contains("--login")) break;
+      QThread::msleep(5);
+    } while (!deadline.hasExpired());
     p.write(input);
     p.closeWriteChannel();
     if (!p.waitForFinished(60000)) {
