@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <mutex>
@@ -47,10 +48,49 @@ QString &folderOverride() {
   return s;
 }
 
+// Line breaks and other control characters a text may carry (CTI replies,
+// event texts, caller numbers, database messages): written as such they would
+// end the line or start a forged one.
+bool needsLogEscape(char16_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+}
+
+// The text with every such character made visible (\r, \n, \t, \xHH, \uHHHH);
+// anything else, backslashes included, unchanged.
+QString logEscaped(const QString &text) {
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  while (i < n && !needsLogEscape(text.at(i).unicode())) ++i;
+  if (i == n) return text;
+  QString out;
+  out.reserve(n + 16);
+  out.append(QStringView(text).left(i));
+  for (; i < n; ++i) {
+    const char16_t c = text.at(i).unicode();
+    if (!needsLogEscape(c))
+      out.append(QChar(c));
+    else if (c == u'\r')
+      out.append(u"\\r");
+    else if (c == u'\n')
+      out.append(u"\\n");
+    else if (c == u'\t')
+      out.append(u"\\t");
+    else if (c < 0x80)
+      out.append(QString::asprintf("\\x%02X", unsigned(c)));
+    else
+      out.append(QString::asprintf("\\u%04X", unsigned(c)));
+  }
+  return out;
+}
+
 // Writes all of `data` to `path` (appending, creating the file); false on any error.
+// The file holds customers' numbers: only its owner may read it. A file that
+// others can read (made by an earlier version or by hand) loses those bits.
 bool appendToFile(const QByteArray &path, const QByteArray &data) {
-  const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
   const char *p = data.constData();
   qsizetype left = data.size();
   bool ok = true;
@@ -92,7 +132,7 @@ void Log_Write(int level, const QString &text) {
                          now.date().toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".log");
     const QString line = QString::asprintf("[L%2.2d]", level) + QLatin1Char('[') +
                          now.time().toString(QStringLiteral("hh:mm:ss.zzz")) +
-                         QStringLiteral("] ") + text + QStringLiteral("\r\n");
+                         QStringLiteral("] ") + logEscaped(text) + QStringLiteral("\r\n");
     const QByteArray path = QFile::encodeName(file);
     const QByteArray data = line.toUtf8();
 

@@ -22,6 +22,9 @@ int Env_Port(const char *name, int fallback);
 // Never created here: without it logging is a silent no-op.
 QString Log_Folder();
 void Log_SetFolder(const QString &folder);  // empty restores the default
+// One line "[Lnn][hh:mm:ss.zzz] text" in today's file (mode 0600). Control
+// characters of `text` (CR, LF, TAB, other C0 and C1 controls, DEL, U+2028/9)
+// are written as visible escapes, so one call is always exactly one line.
 void Log_Write(int level, const QString &text);
 
 // --- registry ----------------------------------------------------------------

@@ -89,9 +89,9 @@ class AxQuorvaneMain final : private RefCounted,
     try {
       return invoke(id, flags, params, result);
     } catch (const std::exception &e) {
-      Log_Write(1, QStringLiteral("[Control] DISPID %1 failed: %2").arg(id).arg(e.what()));
+      Log_Write(0, QStringLiteral("[Control] DISPID %1 failed: %2").arg(id).arg(e.what()));
     } catch (...) {
-      Log_Write(1, QStringLiteral("[Control] DISPID %1 failed").arg(id));
+      Log_Write(0, QStringLiteral("[Control] DISPID %1 failed").arg(id));
     }
     return DISP_E_EXCEPTION;
   }
@@ -179,11 +179,11 @@ class AxQuorvaneMain final : private RefCounted,
 IUnknown *createAxQuorvaneMain() {
   // Apartment threading: widgets live on the host's user-interface thread.
   if (!qobject_cast<QApplication *>(QCoreApplication::instance())) {
-    Log_Write(1, QStringLiteral("[Control] no QApplication: control not created"));
+    Log_Write(0, QStringLiteral("[Control] no QApplication: control not created"));
     return nullptr;
   }
   if (QThread::currentThread() != qApp->thread()) {
-    Log_Write(1, QStringLiteral("[Control] created off the user-interface thread: refused"));
+    Log_Write(0, QStringLiteral("[Control] created off the user-interface thread: refused"));
     return nullptr;
   }
   return static_cast<IDispatch *>(new AxQuorvaneMain);

@@ -20,7 +20,7 @@ using namespace qv::com;
 
 namespace {
 
-constexpr int LOG_LEVEL = 1;
+constexpr int LOG_LEVEL = 0;
 // The form's colour until the host sets one: the system's button face.
 constexpr quint32 clBtnFace = 0x8000000F;
 

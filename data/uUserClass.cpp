@@ -33,7 +33,7 @@ void TMyCollection::AddParameter(const QString &Dns, const QString &DnisNo,
                          CellColors, Apple_Link, DnisNo_Four);
 }
 
-TMyCollectionItem *TMyCollection::GetItem(int index) const {
+const TMyCollectionItem *TMyCollection::GetItem(int index) const {
   if (index < 0 || index >= Count()) return nullptr;
   return m_items[static_cast<size_t>(index)].get();
 }

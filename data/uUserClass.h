@@ -60,8 +60,9 @@ class TMyCollection {
                     const QString &ServiceName, const QString &CIDServer,
                     const QString &DBRoutingYN, const QString &Guidance, int CellColors,
                     const QString &Apple_Link, const QString &DnisNo_Four);
-  // 0-based; nullptr outside the list.
-  TMyCollectionItem *GetItem(int index) const;
+  // 0-based; nullptr outside the list. Read-only: a published directory is
+  // shared by threads; SetItem is the one way to change an item.
+  const TMyCollectionItem *GetItem(int index) const;
   void SetItem(int index, const TMyCollectionItem &value);
   int Count() const { return static_cast<int>(m_items.size()); }
 

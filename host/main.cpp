@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "host/HostWindow.h"
+#include "host/LoginArgument.h"
 
 namespace {
 
@@ -15,6 +16,9 @@ const char *USAGE =
     "  --register / --unregister   call the library's DllRegisterServer / DllUnregisterServer\n"
     "  --init                      Agent_Init\n"
     "  --login ID,PWD,EXT,SERVER,CODE\n"
+    "                              PWD \"-\": read one line from standard input; PWD empty:\n"
+    "                              the environment variable QV_LOGIN_PWD. A password written\n"
+    "                              here is visible to every user of the machine.\n"
     "  --make-call NUMBER,CID\n"
     "  --logout\n"
     "  --wait MS                   let the event loop run MS milliseconds\n"
@@ -28,6 +32,7 @@ const char *USAGE =
 struct Action {
   QString name;
   QString arg;
+  qv::host::LoginArgument login;  // --login, its password already resolved
 };
 
 class Runner : public QObject {
@@ -57,9 +62,8 @@ class Runner : public QObject {
     } else if (a.name == QLatin1String("--init")) {
       if (qv::com::FAILED(m_w.agentInit())) m_failed = true;
     } else if (a.name == QLatin1String("--login")) {
-      QStringList f = a.arg.split(QLatin1Char(','));
-      while (f.size() < 5) f.append(QString());
-      if (!m_w.agentLogin(f[0], f[1], f[2], f[3], f.mid(4).join(QLatin1Char(',')))) m_failed = true;
+      const qv::host::LoginArgument &l = a.login;
+      if (!m_w.agentLogin(l.id, l.pwd, l.ext, l.server, l.code)) m_failed = true;
     } else if (a.name == QLatin1String("--make-call")) {
       const qsizetype comma = a.arg.indexOf(QLatin1Char(','));
       const QString number = comma < 0 ? a.arg : a.arg.left(comma);
@@ -116,6 +120,9 @@ int main(int argc, char **argv) {
                         .absoluteFilePath(QStringLiteral("../lib/libdQuorvane_OCX.so"));
   QString eventsFile;
   int quitAfter = -1;
+  // Read once and kept from the programs the control may start.
+  const QString envPassword = qEnvironmentVariable("QV_LOGIN_PWD");
+  qunsetenv("QV_LOGIN_PWD");
 
   const QStringList args = app.arguments();
   for (qsizetype i = 1; i < args.size(); ++i) {
@@ -153,8 +160,18 @@ int main(int argc, char **argv) {
       eventsFile = value;
     else if (opt == QLatin1String("--quit-after"))
       quitAfter = value.toInt();
-    else
-      actions.append({opt, value});
+    else if (opt == QLatin1String("--login")) {
+      // Standard input is read here, before any window shows.
+      const auto login =
+          qv::host::parseLoginArgument(value, qv::host::readPasswordLine, envPassword);
+      if (!login) {
+        std::fputs("--login: no password line on standard input\n", stderr);
+        return 2;
+      }
+      actions.append({opt, value, *login});
+    } else {
+      actions.append({opt, value, {}});
+    }
   }
 
   qv::host::HostWindow w;

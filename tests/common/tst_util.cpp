@@ -6,6 +6,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <future>
 #include <thread>
@@ -366,6 +368,80 @@ class TestUtil : public QObject {
     QCOMPARE(readAll(file), QString("[L00][09:07:03.045] 전화 끊기 성공!!!!\r\n"
                                     "[L00][09:07:03.045] second\r\n")
                                 .toUtf8());
+  }
+
+  // Outside text (CTI replies, caller numbers, database messages) cannot end
+  // its line or forge another: control characters are written as escapes.
+  void logEscapesControls_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("forged line after CR LF") << "reply OK\r\n[L00][12:00:00.000] 로그인 성공"
+                                             << "reply OK\\r\\n[L00][12:00:00.000] 로그인 성공";
+    QTest::newRow("lone LF, lone CR") << "a\nb\rc"
+                                      << "a\\nb\\rc";
+    QTest::newRow("trailing CR LF") << "== 종료 중---- ==================\r\n"
+                                    << "== 종료 중---- ==================\\r\\n";
+    QTest::newRow("tab, ESC, NUL") << QString("a\tb\x1B[31mc") + QChar(0) + "d"
+                                   << "a\\tb\\x1B[31mc\\x00d";
+    QTest::newRow("other C0 and DEL")
+        << QString("\x01\x08\x0B\x0C\x1F\x7F") << "\\x01\\x08\\x0B\\x0C\\x1F\\x7F";
+    QTest::newRow("C1, line and paragraph separators")
+        << QString("x") + QChar(0x85) + QChar(0x9B) + QChar(0x2028) + QChar(0x2029) + "y"
+        << "x\\u0085\\u009B\\u2028\\u2029y";
+    QTest::newRow("korean, backslashes, symbols unchanged")
+        << "발신 010-1234-5678 C:\\Quorvane_Log\\a.log \\n ~!@#$%^&*() 가"
+        << "발신 010-1234-5678 C:\\Quorvane_Log\\a.log \\n ~!@#$%^&*() 가";
+  }
+  void logEscapesControls() {
+    QFETCH(QString, text);
+    QFETCH(QString, written);
+    const QDateTime t(QDate(2024, 3, 6), QTime(10, 11, 12, 13));
+    ScopedClock clock([t] { return t; });
+    const QString file = logFileFor(t.date());
+    QFile::remove(file);
+    Log_Write(0, text);
+    const QByteArray data = readAll(file);
+    QCOMPARE(QString::fromUtf8(data), "[L00][10:11:12.013] " + written + "\r\n");
+    QCOMPARE(data.count('\n'), 1);
+    QCOMPARE(data.count('\r'), 1);
+  }
+
+  // The daily log holds customers' numbers: a new file is the owner's alone,
+  // whatever the umask, and an existing wider one is narrowed; lines are appended.
+  void logFileMode_data() {
+    QTest::addColumn<int>("existing");  // mode of a file already there, -1 = none
+    QTest::newRow("new file") << -1;
+    QTest::newRow("existing 0644") << 0644;
+    QTest::newRow("existing 0666") << 0666;
+    QTest::newRow("existing 0640") << 0640;
+    QTest::newRow("existing 0604") << 0604;
+    QTest::newRow("existing 0600") << 0600;
+  }
+  void logFileMode() {
+    QFETCH(int, existing);
+    const QDateTime t(QDate(2024, 3, 7), QTime(8, 0));
+    ScopedClock clock([t] { return t; });
+    const QString file = logFileFor(t.date());
+    QFile::remove(file);
+    const QByteArray path = QFile::encodeName(file);
+    QByteArray before;
+    if (existing >= 0) {
+      before = "[L00][00:00:00.000] before\r\n";
+      QFile f(file);
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(before);
+      f.close();
+      QCOMPARE(::chmod(path.constData(), mode_t(existing)), 0);
+    }
+    const mode_t savedMask = ::umask(0);
+    Log_Write(0, "고객 01012345678");
+    ::umask(savedMask);
+    struct stat st {};
+    QCOMPARE(::stat(path.constData(), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0600);
+    const QByteArray data = readAll(file);
+    QVERIFY(data.startsWith(before));
+    QVERIFY(QString::fromUtf8(data.mid(before.size())).endsWith(" 고객 01012345678\r\n"));
   }
 
   void logNewDayNewFile() {

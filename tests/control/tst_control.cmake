@@ -9,7 +9,7 @@ add_dependencies(tst_control_dispatch dQuorvane_OCX)
 
 # The container program end to end, on a real X server.
 qv_add_test(NAME tst_control_host GUI
-  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_control_host.cpp
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_control_host.cpp ${CMAKE_SOURCE_DIR}/host/LoginArgument.cpp
   LIBS qv_common)
 target_compile_definitions(tst_control_host PRIVATE
   QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>"

@@ -1,10 +1,13 @@
 // The container program end to end: registration, the methods from the
 // command line, the events file and the screenshot.
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QThread>
 #include <QtTest>
 
+#include "host/LoginArgument.h"
 #include "platform/registry.h"
 #include "tests/support/TestEnv.h"
 
@@ -48,6 +51,46 @@ class tst_control_host : public QObject {
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -101;
   }
 
+  // Runs the host with `input` on its standard input (then closed) and
+  // QV_LOGIN_PWD = `envPwd` (unset when null). `cmdline` gets the arguments
+  // as every local user sees them in /proc/PID/cmdline while it runs.
+  int runHostWithInput(const QStringList &args, const QByteArray &input, const QString &envPwd,
+                       QByteArray *cmdline) {
+    QProcess p;
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("QV_LOGIN_PWD");
+    if (!envPwd.isNull()) env.insert("QV_LOGIN_PWD", envPwd);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(QV_HOST_PROGRAM), args);
+    if (!p.waitForStarted(10000)) return -102;
+    // The host waits for its input (or runs its actions): it is still there.
+    // Right after the fork the child may not have run its program yet.
+    QFile proc(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+    QDeadlineTimer deadline(5000);
+    do {
+      if (proc.open(QIODevice::ReadOnly)) {
+        *cmdline = proc.readAll();
+        proc.close();
+      }
+      if (cmdline->contains("--login")) break;
+      QThread::msleep(5);
+    } while (!deadline.hasExpired());
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+      p.kill();
+      p.waitForFinished();
+      return -100;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -101;
+  }
+
+  static QString readText(const QString &path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  }
+
  private slots:
   void initTestCase() {
     qv::test::isolate();  // the child process inherits the scratch registry
@@ -89,6 +132,134 @@ class tst_control_host : public QObject {
     QVERIFY(lines[0].startsWith("DllUnregisterServer hr=0x00000000"));
     QVERIFY2(lines[1].startsWith("CreateControl failed hr=0x80040154"), qPrintable(lines[1]));
     QCOMPARE(lines[2], QStringLiteral("Agent_Init failed: no control"));
+  }
+
+  // The control's own lines carry level 0 like every other line of the log.
+  void controlLogLinesAreLevel0() {
+    QFile::remove(qv::test::todaysLogFile());
+    const QString events = qv::test::scratchRoot() + "/events_level.txt";
+    QCOMPARE(runHost({"--register", "--library", QV_CONTROL_LIBRARY, "--make-call", "0101,0202",
+                      "--init", "--init", "--events", events, "--quit-after", "0"}),
+             0);
+    const QString log = readText(qv::test::todaysLogFile());
+    const QStringList lines = log.split("\r\n", Qt::SkipEmptyParts);
+    const QRegularExpression control(
+        "^\\[L00\\]\\[\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] \\[Control\\] ");
+    QCOMPARE(lines.filter(control).size(), 2);  // Make_Call before Agent_Init, second Agent_Init
+    for (const QString &line : lines) QVERIFY2(line.startsWith("[L00]["), qPrintable(line));
+  }
+
+  // The password never needs the command line: "-" reads it from standard
+  // input, an empty field takes QV_LOGIN_PWD. The control receives it (its
+  // log masks a non-empty password as "****", an empty one shows empty).
+  void loginPasswordOffTheCommandLine_data() {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("envPwd");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("standard input") << "-" << QByteArray("Pw,7f!x 비번\n") << QString() << "****";
+    QTest::newRow("standard input wins over QV_LOGIN_PWD") << "-" << QByteArray("\n") << "Env-Pw-3"
+                                                           << "";
+    QTest::newRow("QV_LOGIN_PWD for an empty field") << "" << QByteArray() << "Env-Pw-3"
+                                                     << "****";
+    QTest::newRow("empty field, no QV_LOGIN_PWD") << "" << QByteArray() << QString() << "";
+  }
+  void loginPasswordOffTheCommandLine() {
+    QFETCH(QString, field);
+    QFETCH(QByteArray, input);
+    QFETCH(QString, envPwd);
+    QFETCH(QString, shown);
+    const QString events = qv::test::scratchRoot() + "/events_login.txt";
+    QFile::remove(events);
+    QFile::remove(qv::test::todaysLogFile());
+    const QString login = "agent01," + field + ",4001,127.0.0.1,DEMO";
+    QByteArray cmdline;
+    const int rc =
+        runHostWithInput({"--register", "--library", QV_CONTROL_LIBRARY, "--init", "--login", login,
+                          "--wait", "300", "--events", events, "--quit-after", "0"},
+                         input, envPwd, &cmdline);
+    QCOMPARE(rc, 0);
+    const QList<QByteArray> argv = cmdline.split('\0');
+    QVERIFY2(argv.contains(login.toUtf8()), cmdline.constData());
+    for (const char *secret : {"Pw,7f!x", "Env-Pw-3"}) QVERIFY(!cmdline.contains(secret));
+
+    const QString log = readText(qv::test::todaysLogFile());
+    QVERIFY2(log.contains("] 로그인 요청: ID[agent01] PWD[" + shown +
+                          "] 회사[DEMO] 서버[127.0.0.1] 내선[4001]\r\n"),
+             qPrintable(log));
+    const QStringList lines = eventLines(events);
+    QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                         [](const QString &l) { return l.startsWith("Agent_Login nResult="); }),
+             qPrintable(lines.join('\n')));
+    for (const QString &text : {log, readText(events)}) {
+      QVERIFY(!text.contains("Pw,7f!x"));
+      QVERIFY(!text.contains("Env-Pw-3"));
+    }
+  }
+
+  // "-" with nothing on standard input is refused before anything runs; it
+  // never falls back to QV_LOGIN_PWD.
+  void loginWithoutPasswordLine() {
+    const QString events = qv::test::scratchRoot() + "/events_noline.txt";
+    QFile::remove(events);
+    QByteArray cmdline;
+    const int rc =
+        runHostWithInput({"--library", QV_CONTROL_LIBRARY, "--init", "--login",
+                          "agent01,-,4001,127.0.0.1,DEMO", "--events", events, "--quit-after", "0"},
+                         QByteArray(), "Env-Pw-3", &cmdline);
+    QCOMPARE(rc, 2);
+    QVERIFY(eventLines(events).isEmpty());
+  }
+
+  // What --login makes of its value, exactly.
+  void parseLoginArgument_data() {
+    QTest::addColumn<QString>("arg");
+    QTest::addColumn<QByteArrayList>("input");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QStringList>("fields");  // id, pwd, ext, server, code
+    QTest::addColumn<int>("linesRead");
+    const QStringList none;
+    QTest::newRow("password written out") << "a,pw,1,h,C" << QByteArrayList{"x\n"} << true
+                                          << QStringList{"a", "pw", "1", "h", "C"} << 0;
+    QTest::newRow("dash reads one line")
+        << "a,-,1,h,C" << QByteArrayList{"s3,cret 비번\n", "next\n"} << true
+        << QStringList{"a", "s3,cret 비번", "1", "h", "C"} << 1;
+    QTest::newRow("CR LF dropped") << "a,-,1,h,C" << QByteArrayList{"pw\r\n"} << true
+                                   << QStringList{"a", "pw", "1", "h", "C"} << 1;
+    QTest::newRow("last line without its end") << "a,-,1,h,C" << QByteArrayList{"pw"} << true
+                                               << QStringList{"a", "pw", "1", "h", "C"} << 1;
+    QTest::newRow("blanks and tabs kept") << "a,-,1,h,C" << QByteArrayList{" p w\t\n"} << true
+                                          << QStringList{"a", " p w\t", "1", "h", "C"} << 1;
+    QTest::newRow("empty line, empty password")
+        << "a,-,1,h,C" << QByteArrayList{"\n"} << true << QStringList{"a", "", "1", "h", "C"} << 1;
+    QTest::newRow("no line") << "a,-,1,h,C" << QByteArrayList{} << false << none << 1;
+    QTest::newRow("empty field takes the variable") << "a,,1,h,C" << QByteArrayList{"x\n"} << true
+                                                    << QStringList{"a", "ENV", "1", "h", "C"} << 0;
+    QTest::newRow("omitted fields")
+        << "a" << QByteArrayList{} << true << QStringList{"a", "ENV", "", "", ""} << 0;
+    QTest::newRow("commas after the fourth belong to the code")
+        << "a,-,1,h,C,D" << QByteArrayList{"p\n"} << true << QStringList{"a", "p", "1", "h", "C,D"}
+        << 1;
+  }
+  void parseLoginArgument() {
+    QFETCH(QString, arg);
+    QFETCH(QByteArrayList, input);
+    QFETCH(bool, ok);
+    QFETCH(QStringList, fields);
+    QFETCH(int, linesRead);
+    int reads = 0;
+    const auto got = qv::host::parseLoginArgument(
+        arg,
+        [&]() -> std::optional<QByteArray> {
+          ++reads;
+          if (input.isEmpty()) return std::nullopt;
+          return input.takeFirst();
+        },
+        QStringLiteral("ENV"));
+    QCOMPARE(reads, linesRead);
+    QCOMPARE(got.has_value(), ok);
+    if (!ok) return;
+    QCOMPARE((QStringList{got->id, got->pwd, got->ext, got->server, got->code}), fields);
   }
 
   void badCommandLine() {

@@ -3,6 +3,9 @@
 #include <QThread>
 #include <QtTest>
 #include <atomic>
+#include <memory>
+#include <type_traits>
+#include <utility>
 
 #include "data/uUserClass.h"
 
@@ -13,6 +16,29 @@ namespace {
 void addService(TMyCollection &c, const QString &dn, const QString &dnis, const QString &svc) {
   c.AddParameter(dn, dnis, svc, "svc " + svc, "CID", "N", "guide", 0xFF, "link", dnis.right(4));
 }
+
+// A published directory is shared by threads and never changes: a snapshot
+// is const, and neither it nor GetItem hands out anything that can be changed.
+template <typename C>
+concept Changeable = requires(C &c, const TMyCollectionItem &item) {
+  c.Add();
+  c.SetItem(0, item);
+};
+template <typename C>
+concept ItemChangeable = requires(C &c) {
+  c.GetItem(0)->SetDns(QString());
+};
+
+static_assert(std::is_same_v<decltype(std::declval<ServiceDirectory &>().snapshot()),
+                             std::shared_ptr<const TMyCollection>>);
+static_assert(!Changeable<const TMyCollection>);
+static_assert(std::is_same_v<decltype(std::declval<const TMyCollection &>().GetItem(0)),
+                             const TMyCollectionItem *>);
+static_assert(std::is_same_v<decltype(std::declval<TMyCollection &>().GetItem(0)),
+                             const TMyCollectionItem *>);
+static_assert(!ItemChangeable<const TMyCollection> && !ItemChangeable<TMyCollection>);
+// The checks above can fail: the builder's own calls do compile.
+static_assert(Changeable<TMyCollection>);
 
 }  // namespace
 
