@@ -78,6 +78,11 @@ class MessageServer : public QObject {
 
   static constexpr int kMaxConnections = 16;
 
+ signals:
+  // A request for a message number outside the allowed set (answered
+  // "ERR message not accepted" and not passed on).
+  void messageRefused(const qv::Message &m);
+
  private:
   void onNewConnection();
   void serve(QLocalSocket *socket);
