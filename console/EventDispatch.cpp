@@ -43,9 +43,9 @@ bool isRequest(unsigned m) {
 }  // namespace
 
 QSet<unsigned> messagesFromOtherPrograms() {
-  return {msg::SELECT_WAIT,   msg::SELECT_WORK,    msg::SELECT_REST, msg::SELECT_MEAL,
-          msg::SELECT_TOILET, msg::SELECT_ABSENCE, msg::HANGUP,      msg::DIAL,
-          msg::BRING_TO_FRONT};
+  return {msg::SELECT_WAIT, msg::SELECT_WORK,   msg::SELECT_REST,
+          msg::SELECT_MEAL, msg::SELECT_TOILET, msg::SELECT_ABSENCE,
+          msg::HANGUP,      msg::DIAL,          msg::BRING_TO_FRONT};
 }
 
 // --- the parsers -----------------------------------------------------------------------
@@ -142,7 +142,8 @@ QList<AgentListRecord> parseAgentList(const QString &text) {
   body.remove(0, 6);  // the result code and its comma
   for (const QChar c : {u'[', u']', u'{', u'}'}) body.remove(c);
   // An empty field survives the split as ".", which stands for empty again.
-  while (body.contains(QLatin1String(",,"))) body.replace(QLatin1String(",,"), QLatin1String(",.,"));
+  while (body.contains(QLatin1String(",,")))
+    body.replace(QLatin1String(",,"), QLatin1String(",.,"));
   QStringList f = splitEventText(body);
   for (QString &s : f)
     if (s == QLatin1String(".")) s.clear();
@@ -173,7 +174,11 @@ int agentStateColour(int state) {
 
 EventDispatch::EventDispatch(ConsoleState &state, CallControls &calls, CallTimers timers,
                              DispatchHooks hooks, QObject *parent)
-    : QObject(parent), m_state(state), m_calls(calls), m_timers(timers), m_hooks(std::move(hooks)) {}
+    : QObject(parent),
+      m_state(state),
+      m_calls(calls),
+      m_timers(timers),
+      m_hooks(std::move(hooks)) {}
 
 void EventDispatch::log(const QString &text) const {
   if (m_hooks.log) m_hooks.log(text);
@@ -286,8 +291,8 @@ LRESULT EventDispatch::handle(const Message &m) {
 
 // --- ring ------------------------------------------------------------------------------
 
-int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI,
-                            const QString &strDNIS, const QString &strUserData) {
+int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, const QString &strDNIS,
+                            const QString &strUserData) {
   log(QStringLiteral("[EVENT]전화가 왔습니다!!!!"));
   m_state.modeText.clear();
   m_timers.autoWait->stop();
