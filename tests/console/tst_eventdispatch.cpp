@@ -664,8 +664,16 @@ class TestEventDispatch : public QObject {
   void liveAgentTable() {
     TDbTables &t = *rig->tables;
     t.agentCount = 2;
-    t.agents[1] = {"agent01", "김민준", "G1", "상담1팀"};
-    t.agents[2] = {"agent03", "최지우", "G2", "상담2팀"};
+    auto directoryEntry = [](const char *id, const char *name, const char *gid, const char *group) {
+      TAgent_List2 a;
+      a.strAgentID = id;
+      a.strAgentName = name;
+      a.strGroupID = gid;
+      a.strGroupName = group;
+      return a;
+    };
+    t.agents[1] = directoryEntry("agent01", "김민준", "G1", "상담1팀");
+    t.agents[2] = directoryEntry("agent03", "최지우", "G2", "상담2팀");
     t.liveAgents[3].strAgentID = "stale";
     const QString reply =
         "dk01,27000,agent01,dk01,agents,G1,4001,1,Y,3,12,"
