@@ -27,17 +27,6 @@ QString zmqError() {
   return QString::fromLocal8Bit(zmq_strerror(zmq_errno()));
 }
 
-// Splits a reply: leading blanks of a field are skipped, empty fields dropped.
-QStringList splitReply(const QString &text) {
-  QStringList fields;
-  for (const QString &f : text.split(QLatin1Char(','))) {
-    qsizetype i = 0;
-    while (i < f.size() && f.at(i) == QLatin1Char(' ')) ++i;
-    if (i < f.size()) fields << f.mid(i);
-  }
-  return fields;
-}
-
 // The request text; nullopt when a field would shift the comma-separated
 // layout (a "," or a line break inside it).
 std::optional<QString> buildRequest(int code, const QStringList &fields) {
@@ -209,7 +198,7 @@ int CtiRequestClient::ZeroMQ_ReqRep_Main(const QString &sFun_Name, const QString
       log(QStringLiteral("결과값: <해석할 수 없는 응답 %1 bytes>").arg(reply->size()));
     } else {
       log(QStringLiteral("결과값: %1").arg(*text));
-      const QStringList fields = splitReply(*text);
+      const QStringList fields = cti::splitFields(*text);
       if (fields.size() < 2) {
         log(QStringLiteral("####### >>> except <<<<< ( ZeroMQ_ReqRep_Main ) #############"));
       } else {
