@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "common/CtiCodes.h"
 #include "common/uUtil.h"
 #include "console/Settings.h"
 #include "data/uDB_Query.h"
@@ -50,16 +51,6 @@ QSet<unsigned> messagesFromOtherPrograms() {
 
 // --- the parsers -----------------------------------------------------------------------
 
-QStringList splitEventText(const QString &text) {
-  QStringList fields;
-  for (const QString &f : text.split(QLatin1Char(','))) {
-    qsizetype i = 0;
-    while (i < f.size() && f.at(i) == QLatin1Char(' ')) ++i;
-    if (i < f.size()) fields << f.mid(i);
-  }
-  return fields;
-}
-
 void Divide_CallData(const QString &CallData, QString &sAni, QString &sDNIS, QString *classCode) {
   const QStringList f = CallData.split(QLatin1Char('~'));
   if (f.size() > 1) sAni = f.at(1);
@@ -68,7 +59,7 @@ void Divide_CallData(const QString &CallData, QString &sAni, QString &sDNIS, QSt
 }
 
 QueueCounters parseQueueCounters(const QString &text) {
-  const QStringList f = splitEventText(text);
+  const QStringList f = cti::splitFields(text);
   QueueCounters c;
   c.loggedIn = toIntOrZero(f.value(1));
   c.waitingAgents = toIntOrZero(f.value(2));
@@ -140,11 +131,11 @@ QList<AgentListRecord> parseAgentList(const QString &text) {
   const qsizetype comma = text.indexOf(QLatin1Char(','));
   QString body = comma < 0 ? QString() : text.mid(comma + 1);
   body.remove(0, 6);  // the result code and its comma
-  for (const QChar c : {u'[', u']', u'{', u'}'}) body.remove(c);
+  body = cti::stripBrackets(body);
   // An empty field survives the split as ".", which stands for empty again.
   while (body.contains(QLatin1String(",,")))
     body.replace(QLatin1String(",,"), QLatin1String(",.,"));
-  QStringList f = splitEventText(body);
+  QStringList f = cti::splitFields(body);
   for (QString &s : f)
     if (s == QLatin1String(".")) s.clear();
   QList<AgentListRecord> out;
@@ -221,7 +212,7 @@ LRESULT EventDispatch::handle(const Message &m) {
       return 0;
     case msg::RING: {
       log(m.text);
-      const QStringList f = splitEventText(m.text);
+      const QStringList f = cti::splitFields(m.text);
       if (f.size() == 5)
         OnMQRing(f.at(1), f.at(2), f.at(3), f.at(4));
       else
@@ -235,7 +226,7 @@ LRESULT EventDispatch::handle(const Message &m) {
       OnCallEnd(true, m.text);
       return 0;
     case msg::STATE:
-      OnMQAgentChangeState(toIntOrZero(splitEventText(m.text).value(1)));
+      OnMQAgentChangeState(toIntOrZero(cti::splitFields(m.text).value(1)));
       return 0;
     case msg::POPUP:
       log(QStringLiteral("[EVENT] PopUP  처리!!!!!"));

@@ -68,10 +68,6 @@ QSet<unsigned> messagesFromOtherPrograms();
 
 // --- the parsers ----------------------------------------------------------------------
 
-// Splits an event text at ",": leading blanks of a field are skipped, empty
-// fields dropped.
-QStringList splitEventText(const QString &text);
-
 // ANI, DNIS and the customer class code from a call's user data
 // ("callID~ANI~DNIS~service~queue seconds~class code"); a field the data does
 // not have leaves its value unchanged.

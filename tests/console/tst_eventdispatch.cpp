@@ -3,6 +3,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "common/CtiCodes.h"
 #include "common/uUtil.h"
 #include "console/EventDispatch.h"
 #include "console/Settings.h"
@@ -52,7 +53,7 @@ class TestEventDispatch : public QObject {
 
   // --- parsers -----------------------------------------------------------------------
 
-  void splitEventText_data() {
+  void eventTextFields_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("fields");
     QTest::newRow("ring") << ",30003,C1,0101,0215881001,ud"
@@ -63,10 +64,10 @@ class TestEventDispatch : public QObject {
         << ",30003,C1,,0215881001,," << QStringList{"30003", "C1", "0215881001"};
     QTest::newRow("blank field dropped") << ",a,   ,b" << QStringList{"a", "b"};
   }
-  void splitEventText() {
+  void eventTextFields() {
     QFETCH(QString, text);
     QFETCH(QStringList, fields);
-    QCOMPARE(qv::splitEventText(text), fields);
+    QCOMPARE(cti::splitFields(text), fields);
   }
 
   void divideCallData_data() {
