@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
+#include <array>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -174,54 +175,58 @@ QString Phone_Format(const QString &s) {
 
 namespace {
 
-int base64Value(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return c - u'A';
-  if (c >= u'a' && c <= u'z') return c - u'a' + 26;
-  if (c >= u'0' && c <= u'9') return c - u'0' + 52;
-  if (c == u'+') return 62;
-  if (c == u'/') return 63;
-  return -1;
-}
+// Value of each Base64 digit; -1 for everything else (the fill included).
+constexpr std::array<qint8, 256> BASE64_VALUES = [] {
+  std::array<qint8, 256> t{};
+  t.fill(-1);
+  const char digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(digits[i])] = qint8(i);
+  return t;
+}();
 
 }  // namespace
 
-QString Base64_Encode(const QString &text) {
-  QByteArray b64 = text.toUtf8().toBase64();
+QByteArray Base64_EncodeBytes(QByteArrayView bytes) {
+  QByteArray b64 = bytes.toByteArray().toBase64();
   b64.replace('=', BASE64_FILL);
-  return QString::fromLatin1(b64);
+  return b64;
+}
+
+std::optional<QByteArray> Base64_DecodeBytes(QByteArrayView b64) {
+  QByteArray out;
+  out.reserve(b64.size() / 4 * 3);
+  // Only whole groups: a remainder of one to three characters (a stray line
+  // end or NUL after the text) is ignored.
+  const qsizetype whole = b64.size() - b64.size() % 4;
+  for (qsizetype i = 0; i < whole; i += 4) {
+    quint32 bits = 0;
+    int fill = 0;
+    for (int k = 0; k < 4; ++k) {
+      const char c = b64[i + k];
+      const int v = BASE64_VALUES[static_cast<unsigned char>(c)];
+      if (c == BASE64_FILL) {
+        ++fill;
+      } else if (v < 0 || fill > 0) {
+        return std::nullopt;  // not our Base64, or a digit after the fill
+      }
+      bits = (bits << 6) | quint32(v < 0 ? 0 : v);
+    }
+    if (fill > 2) return std::nullopt;  // one digit alone carries no byte
+    out += char(bits >> 16);
+    if (fill < 2) out += char(bits >> 8);
+    if (fill < 1) out += char(bits);
+  }
+  return out;
+}
+
+QString Base64_Encode(const QString &text) {
+  return QString::fromLatin1(Base64_EncodeBytes(text.toUtf8()));
 }
 
 QString Base64_Decode(const QString &b64) {
-  // Characters outside the alphabet (line breaks, blanks, stray bytes) are
-  // skipped; what remains is decoded in whole groups of four. A standard "="
-  // fill is taken as filler too, so a text from a stricter encoder survives.
-  QString clean;
-  clean.reserve(b64.size());
-  for (const QChar c : b64)
-    if (base64Value(c.unicode()) >= 0 || c == QLatin1Char(BASE64_FILL) || c == QLatin1Char('='))
-      clean += c;
-
-  QByteArray out;
-  out.reserve(clean.size() / 4 * 3);
-  const qsizetype whole = clean.size() - clean.size() % 4;
-  for (qsizetype i = 0; i < whole; i += 4) {
-    quint32 bits = 0;
-    int fill = 0;  // trailing fill characters of this group
-    for (int k = 0; k < 4; ++k) {
-      const QChar c = clean.at(i + k);
-      const int v = base64Value(c.unicode());
-      if (v < 0) {
-        ++fill;
-        bits <<= 6;
-      } else {
-        fill = 0;
-        bits = (bits << 6) | quint32(v);
-      }
-    }
-    const int bytes = fill >= 3 ? 0 : 3 - fill;
-    for (int k = 0; k < bytes; ++k) out += char((bits >> (16 - 8 * k)) & 0xFF);
-  }
-  return QString::fromUtf8(out);
+  // Characters beyond Latin-1 become "?", which is no Base64 digit either.
+  const std::optional<QByteArray> bytes = Base64_DecodeBytes(b64.toLatin1());
+  return bytes ? QString::fromUtf8(*bytes) : QString();
 }
 
 QString Base64_DecodeText(const QString &s) {

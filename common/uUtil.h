@@ -1,8 +1,11 @@
 #pragma once
 // Free functions every part of the control calls: daily log file, registry
 // access by full path, number and text helpers, Base64, sibling programs.
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QChar>
 #include <QString>
+#include <optional>
 
 #include "platform/messages.h"
 
@@ -38,8 +41,14 @@ void Reg_WriteInteger(const QString &path, const QString &name, int value);
 // --- text ------------------------------------------------------------------
 QString Only_Digits(const QString &s);
 QString Phone_Format(const QString &s);
-// Base64 (fill BASE64_FILL) of the text's UTF-8 bytes, and back. Only whole
-// groups of four are decoded; a remainder is ignored.
+// Base64 with the fill BASE64_FILL. The decoder takes whole groups of four
+// characters and ignores a remainder of one to three; one or two fill
+// characters end a group. A whole group holding anything else (a line break,
+// a NUL, "=") makes the text undecodable: nullopt.
+QByteArray Base64_EncodeBytes(QByteArrayView bytes);
+std::optional<QByteArray> Base64_DecodeBytes(QByteArrayView b64);
+// The same on the text's UTF-8 bytes; Base64_Decode is empty when the text
+// does not decode.
 QString Base64_Encode(const QString &text);
 QString Base64_Decode(const QString &b64);
 // Standard Base64 ("=" fill), bytes read as CP949.

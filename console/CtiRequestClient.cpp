@@ -1,14 +1,10 @@
 #include "console/CtiRequestClient.h"
 
-#include "common/ZmqContext.h"
-
-#include <zmq.h>
-
 #include <QStringList>
-#include <cerrno>
 #include <optional>
 
 #include "common/CtiCodec.h"
+#include "common/ZmqContext.h"
 #include "common/uUtil.h"
 #include "platform/msgbox.h"
 
@@ -22,10 +18,6 @@ const QString BANNER_TAIL =
     QStringLiteral("</B><BR><B>      네트워크를 확인 후 다시 로그인해주세요!!!!!</B>");
 const QString FAIL_LINE = QStringLiteral("        실패(네트워크 오류)!!");
 const QString REBOOT_TEXT = QStringLiteral("컴퓨터를 재부팅 후 다시 실행해 주세요!!!");
-
-QString zmqError() {
-  return QString::fromLocal8Bit(zmq_strerror(zmq_errno()));
-}
 
 // Splits a reply: leading blanks of a field are skipped, empty fields dropped.
 QStringList splitReply(const QString &text) {
@@ -49,21 +41,6 @@ std::optional<QString> buildRequest(int code, const QStringList &fields) {
 }
 
 }  // namespace
-
-class CtiRequestClient::Socket {
- public:
-  explicit Socket(void *h) : handle(h) {}
-  ~Socket() {
-    if (handle) zmq_close(handle);
-  }
-  // Closes now; false (errno set) when libzmq refused.
-  bool close() {
-    void *h = handle;
-    handle = nullptr;
-    return zmq_close(h) == 0;
-  }
-  void *handle;
-};
 
 CtiRequestClient::CtiRequestClient(ConsoleState &state, CtiHooks hooks)
     : m_state(state),
@@ -93,18 +70,6 @@ void CtiRequestClient::switchPort() {
   m_state.login.reqPort = m_state.login.reqPort == m_firstPort ? m_secondPort : m_firstPort;
 }
 
-void CtiRequestClient::closeSocket(std::unique_ptr<Socket> s) {
-  if (!s || !s->handle) return;
-  if (!s->close())
-    log(QStringLiteral("Queue Free ERROR\r\n\r\n") + REBOOT_TEXT +
-        QStringLiteral("\r\n\r\nResult : ") + zmqError() + QStringLiteral("\r\n"));
-}
-
-void CtiRequestClient::dropAllSockets() {
-  for (auto &[ep, s] : m_sockets) closeSocket(std::move(s));
-  m_sockets.clear();
-}
-
 void CtiRequestClient::fatal(const QString &error) {
   const QString text = QStringLiteral("Queue ERROR\r\n\r\n") + REBOOT_TEXT +
                        QStringLiteral("\r\n\r\nResult : ") + error + QStringLiteral("\r\n");
@@ -121,102 +86,76 @@ QString CtiRequestClient::maskSecrets(const QString &strMsg) {
   return cti::maskSecrets(strMsg);
 }
 
+zmq::socket_t CtiRequestClient::openSocket(const QString &endpoint) {
+  zmq::socket_t s(zmqProcessContext(), zmq::socket_type::req);
+  s.set(zmq::sockopt::linger, 0);
+  s.set(zmq::sockopt::rcvtimeo, REPLY_TIMEOUT_MS);
+  s.set(zmq::sockopt::sndtimeo, REPLY_TIMEOUT_MS);
+  s.set(zmq::sockopt::maxmsgsize, int64_t(TRANSPORT_MAX_BYTES));
+  s.connect(endpoint.toStdString());
+  return s;
+}
+
+CtiRequestClient::WireReply CtiRequestClient::transact(const QByteArray &request) {
+  if (m_state.login.serverIp != m_host) {  // the kept sockets point at the old server
+    m_sockets.clear();
+    m_host = m_state.login.serverIp;
+  }
+  const QString ep = endpoint();
+  zmq::socket_t sock;
+  if (auto kept = m_sockets.extract(ep)) sock = std::move(kept.mapped());
+  try {
+    if (!sock) sock = openSocket(ep);
+    const auto sent = zmqRestarting(
+        [&] { return sock.send(zmq::buffer(request.constData(), size_t(request.size()))); });
+    zmq::message_t part;
+    if (!sent || !zmqRestarting([&] { return sock.recv(part); }))
+      return {WireReply::TimedOut, {}, {}};
+    const QByteArray bytes(part.data<char>(), qsizetype(part.size()));
+    // Only the first part counts; the rest must be read before the next send.
+    while (part.more() && zmqRestarting([&] { return sock.recv(part); })) {
+    }
+    m_sockets.emplace(ep, std::move(sock));
+    return {WireReply::Replied, bytes, {}};
+  } catch (const zmq::error_t &e) {
+    return {WireReply::Failed, {}, QString::fromLocal8Bit(e.what())};
+  }
+}
+
+QString CtiRequestClient::readReply(const QByteArray &wire) {
+  const std::optional<QString> text = cti::decodeTransfer(wire);
+  if (!text) {
+    log(QStringLiteral("결과값: <해석할 수 없는 응답 %1 bytes>").arg(wire.size()));
+    return {};
+  }
+  log(QStringLiteral("결과값: %1").arg(*text));
+  const QStringList fields = splitReply(*text);
+  if (fields.size() < 2) {
+    log(QStringLiteral("####### >>> except <<<<< ( ZeroMQ_ReqRep_Main ) #############"));
+    return {};
+  }
+  if (fields.size() > 2 && m_hooks.agentList) m_hooks.agentList(*text, 0);
+  return fields.at(1);
+}
+
 int CtiRequestClient::ZeroMQ_ReqRep_Main(const QString &sFun_Name, const QString &strMsg) {
   log(QStringLiteral("[IN]") + sFun_Name);
   log(QStringLiteral("[>>]") + maskSecrets(strMsg));
 
-  if (m_state.login.serverIp != m_host) {
-    dropAllSockets();
-    m_host = m_state.login.serverIp;
-  }
-  const QString ep = endpoint();
-  const QByteArray wire = cti::encodeTransfer(strMsg);
-
-  // A socket that got its last reply serves the next exchange on its port.
-  std::unique_ptr<Socket> sock;
-  if (auto it = m_sockets.find(ep); it != m_sockets.end()) {
-    sock = std::move(it->second);
-    m_sockets.erase(it);
-  }
-
-  QString error;
-  bool timedOut = false;
-  std::optional<QByteArray> reply;
-  if (!sock) {
-    void *ctx = zmqProcessContext();
-    void *h = ctx ? zmq_socket(ctx, ZMQ_REQ) : nullptr;
-    if (!h) {
-      error = zmqError();
-    } else {
-      sock = std::make_unique<Socket>(h);
-      const int linger = 0, timeout = REPLY_TIMEOUT_MS;
-      const int64_t maxSize = TRANSPORT_MAX_BYTES;
-      const QByteArray epBytes = ep.toUtf8();
-      if (zmq_setsockopt(h, ZMQ_LINGER, &linger, sizeof linger) != 0 ||
-          zmq_setsockopt(h, ZMQ_RCVTIMEO, &timeout, sizeof timeout) != 0 ||
-          zmq_setsockopt(h, ZMQ_SNDTIMEO, &timeout, sizeof timeout) != 0 ||
-          zmq_setsockopt(h, ZMQ_MAXMSGSIZE, &maxSize, sizeof maxSize) != 0 ||
-          zmq_connect(h, epBytes.constData()) != 0)
-        error = zmqError();
-    }
-  }
-  if (error.isEmpty()) {
-    int rc;
-    do  // a signal is no reason to give up the link
-      rc = zmq_send(sock->handle, wire.constData(), size_t(wire.size()), 0);
-    while (rc < 0 && zmq_errno() == EINTR);
-    if (rc < 0) {
-      if (zmq_errno() == EAGAIN)
-        timedOut = true;
-      else
-        error = zmqError();
-    }
-  }
-  if (error.isEmpty() && !timedOut) {
-    zmq_msg_t msg;
-    zmq_msg_init(&msg);
-    int rc;
-    do rc = zmq_msg_recv(&msg, sock->handle, 0);
-    while (rc < 0 && zmq_errno() == EINTR);
-    if (rc < 0) {
-      if (zmq_errno() == EAGAIN)
-        timedOut = true;
-      else
-        error = zmqError();
-    } else {
-      reply =
-          QByteArray(static_cast<const char *>(zmq_msg_data(&msg)), qsizetype(zmq_msg_size(&msg)));
-      // Only the first part counts; the rest must be read before the next send.
-      while (zmq_msg_more(&msg) && zmq_msg_recv(&msg, sock->handle, 0) >= 0) {
-      }
-    }
-    zmq_msg_close(&msg);
-  }
-
+  const WireReply reply = transact(cti::encodeTransfer(strMsg));
   QString resultText;
-  if (!error.isEmpty()) {
-    closeSocket(std::move(sock));
-    fatal(error);
-  } else if (timedOut) {
-    switchPort();
-    resultText = QStringLiteral("-1");
-    closeSocket(std::move(sock));  // linger 0: the unanswered request goes with it
-    log(QStringLiteral("MQ -- REQ / REP  ---- ()"));
-  } else {
-    m_sockets[ep] = std::move(sock);
-    const std::optional<QString> text = cti::decodeTransfer(*reply);
-    if (!text) {
-      log(QStringLiteral("결과값: <해석할 수 없는 응답 %1 bytes>").arg(reply->size()));
-    } else {
-      log(QStringLiteral("결과값: %1").arg(*text));
-      const QStringList fields = splitReply(*text);
-      if (fields.size() < 2) {
-        log(QStringLiteral("####### >>> except <<<<< ( ZeroMQ_ReqRep_Main ) #############"));
-      } else {
-        resultText = fields.at(1);
-        if (fields.size() > 2 && m_hooks.agentList) m_hooks.agentList(*text, 0);
-      }
-    }
+  switch (reply.outcome) {
+    case WireReply::Replied:
+      resultText = readReply(reply.bytes);
+      break;
+    case WireReply::TimedOut:
+      switchPort();
+      resultText = QStringLiteral("-1");
+      log(QStringLiteral("MQ -- REQ / REP  ---- ()"));
+      break;
+    case WireReply::Failed:
+      fatal(reply.error);
+      break;
   }
 
   log(QStringLiteral("[OUT] %1 - (%2)").arg(sFun_Name, resultText));

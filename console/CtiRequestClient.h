@@ -5,12 +5,13 @@
 //
 // The client reaches the console only through ConsoleState and CtiHooks, so
 // it runs without the console form.
+#include <QByteArray>
 #include <QColor>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <map>
-#include <memory>
+#include <zmq.hpp>
 
 #include "common/CtiCodes.h"
 #include "common/uGlobal.h"
@@ -86,8 +87,20 @@ class CtiRequestClient {
   int openSockets() const { return int(m_sockets.size()); }
 
  private:
-  class Socket;
+  // What one request on the wire got back.
+  struct WireReply {
+    enum Outcome { Replied, TimedOut, Failed } outcome;
+    QByteArray bytes;  // first part of the reply
+    QString error;     // libzmq's text when Failed
+  };
 
+  // Sends one request to the current endpoint and waits for the reply. A
+  // socket that got its reply serves the next request to that endpoint; one
+  // that timed out or failed is closed at once (linger 0: the request goes too).
+  WireReply transact(const QByteArray &request);
+  static zmq::socket_t openSocket(const QString &endpoint);
+  // The result field of a reply, logged as it is read; empty when it has none.
+  QString readReply(const QByteArray &wire);
   // Builds and sends one request; `refused` is returned unsent when a field
   // would break the comma-separated layout.
   int exchange(const QString &name, int code, const QStringList &fields, int refused);
@@ -101,17 +114,14 @@ class CtiRequestClient {
   void log(const QString &text) const;
   void fatal(const QString &error);
   void switchPort();
-  void closeSocket(std::unique_ptr<Socket> s);
-  void dropAllSockets();
   QString endpoint() const;
 
   ConsoleState &m_state;
   CtiHooks m_hooks;
   int m_firstPort;
   int m_secondPort;
-  // One REQ socket per endpoint that got its last reply; a socket that timed
-  // out or failed is closed at once and never reused.
-  std::map<QString, std::unique_ptr<Socket>> m_sockets;
+  // One REQ socket per endpoint that got its last reply.
+  std::map<QString, zmq::socket_t> m_sockets;
   QString m_host;  // server address the kept sockets point at
 };
 

@@ -70,6 +70,7 @@ class AxQuorvaneMain final : private RefCounted,
 
   // IControlWindow
   QWidget *Window() override { return m_form; }
+  HWND WindowHandle() override { return m_form ? m_form->handle() : 0; }
 
   // IDispatch
   HRESULT GetIDsOfNames(const QStringList &names, QList<DISPID> &ids) override {

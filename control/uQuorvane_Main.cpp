@@ -445,11 +445,6 @@ LRESULT TaxQuorvane_Main::wndProc(const Message &m) {
   return 0;
 }
 
-qlonglong TaxQuorvane_Main::Perform(uint msg, qlonglong wParam, qlonglong lParam,
-                                    const QString &text) {
-  return wndProc(Message{msg, wParam, lParam, text});
-}
-
 void TaxQuorvane_Main::changeEvent(QEvent *e) {
   QWidget::changeEvent(e);
   if (e->type() == QEvent::ActivationChange)

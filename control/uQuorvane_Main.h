@@ -50,10 +50,6 @@ class TaxQuorvane_Main : public QWidget, public qv::MessageTarget {
   void setEventSource(qv::com::ConnectionPoint *events) { m_events = events; }
 
   qv::LRESULT wndProc(const qv::Message &m) override;
-  // Hands a message straight to the window procedure, as the console's
-  // notifications arrive; reachable through the meta-object system by a host
-  // that only has the widget.
-  Q_INVOKABLE qlonglong Perform(uint msg, qlonglong wParam, qlonglong lParam, const QString &text);
 
   QString applicationFolder() const { return m_appFolder; }
   TfrmMain_MV36_Agent *console() const;

@@ -25,7 +25,8 @@ std::shared_ptr<InprocServer> InprocServer::load(const QString &path, QString *e
   QMutexLocker lock(&g_loadedLock);
   if (auto it = g_loaded.constFind(canonical); it != g_loaded.constEnd()) return *it;
 
-  // Local binding: the library's own copies of our static code stay its own.
+  // Local: the library's symbols stay out of the process's global scope. It
+  // shares the platform library already loaded here.
   void *h = dlopen(QFile::encodeName(canonical).constData(), RTLD_NOW | RTLD_LOCAL);
   if (!h) {
     if (error) *error = QString::fromLocal8Bit(dlerror());

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/messages.h"
+
 namespace qv::com {
 
 // --- result codes ------------------------------------------------------------
@@ -174,6 +176,9 @@ namespace qv::com {
 class IControlWindow : public IUnknown {
  public:
   virtual QWidget *Window() = 0;
+  // The window's handle for window messages (sendMessage, postMessage); 0 once
+  // the window is gone.
+  virtual HWND WindowHandle() = 0;
 
  protected:
   ~IControlWindow() = default;

@@ -203,39 +203,48 @@ class TestUtil : public QObject {
     QCOMPARE(Base64_Decode(b64), text);
   }
 
+  // Whole groups of four are decoded and a remainder of one to three
+  // characters is ignored; a whole group that is not Base64 spoils the text.
   void base64DecodeOdd_data() {
     QTest::addColumn<QString>("b64");
-    QTest::addColumn<QString>("text");
-    QTest::newRow("remainder of 2 ignored") << "Zm9vYg"
-                                            << "foo";
-    QTest::newRow("remainder of 1 ignored") << "Zm9vY"
-                                            << "foo";
-    QTest::newRow("remainder of 3 ignored") << "Zm9vYmE"
-                                            << "foo";
-    QTest::newRow("only a remainder") << "Zg*"
-                                      << "";
-    QTest::newRow("line breaks skipped") << "Zm9v\r\nYmFy"
-                                         << "foobar";
-    QTest::newRow("garbage skipped") << "Zm9v!!!!"
-                                     << "foo";
-    QTest::newRow("all garbage") << "####%%%%"
-                                 << "";
-    QTest::newRow("all fill") << "********"
-                              << "";
-    QTest::newRow("three fills") << "Zm9vZ***"
-                                 << "foo";
-    QTest::newRow("non-latin input") << "가나다라"
-                                     << "";
-    QTest::newRow("standard fill accepted") << "Zg=="
-                                            << "f";
-    QTest::newRow("invalid utf-8") << "/w**" << QString(QChar(0xFFFD));
-    QTest::newRow("concatenated groups") << "Zg**Zm8*"
-                                         << "ffo";
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<QByteArray>("bytes");
+    auto latin1 = [](const char *s, qsizetype n) { return QString::fromLatin1(s, n); };
+    QTest::newRow("remainder of 2 ignored") << "Zm9vYg" << true << QByteArray("foo");
+    QTest::newRow("remainder of 1 ignored") << "Zm9vY" << true << QByteArray("foo");
+    QTest::newRow("remainder of 3 ignored") << "Zm9vYmE" << true << QByteArray("foo");
+    QTest::newRow("only a remainder") << "Zg*" << true << QByteArray();
+    QTest::newRow("stray NUL after the text")
+        << latin1("Zm9vYmFy\0", 9) << true << QByteArray("foobar");
+    QTest::newRow("line end after the text") << "Zm9vYg**\r\n" << true << QByteArray("foob");
+    QTest::newRow("CR LF NUL after the text")
+        << latin1("Zm8*\r\n\0", 7) << true << QByteArray("fo");
+    QTest::newRow("stray byte after a remainder") << "Zm9vYg\n" << true << QByteArray("foo");
+    QTest::newRow("concatenated groups") << "Zg**Zm8*" << true << QByteArray("ffo");
+    QTest::newRow("fill group then remainder") << "Zg**Zm" << true << QByteArray("f");
+    QTest::newRow("not UTF-8") << "/w**" << true << QByteArray("\xff");
+    QTest::newRow("unused low bits") << "Zh**" << true << QByteArray("f");
+    QTest::newRow("line break inside") << "Zm9v\r\nYmFy" << false << QByteArray();
+    QTest::newRow("NUL inside a group") << latin1("Zm\0v", 4) << false << QByteArray();
+    QTest::newRow("two line ends after the text") << "Zm9v\r\n\r\n" << false << QByteArray();
+    QTest::newRow("garbage group") << "Zm9v!!!!" << false << QByteArray();
+    QTest::newRow("all garbage") << "####%%%%" << false << QByteArray();
+    QTest::newRow("blank inside") << "Zm9 v" << false << QByteArray();
+    QTest::newRow("digit after a fill") << "Zg*A" << false << QByteArray();
+    QTest::newRow("three fills") << "Zm9vZ***" << false << QByteArray();
+    QTest::newRow("all fill") << "********" << false << QByteArray();
+    QTest::newRow("standard fill is not ours") << "Zg==" << false << QByteArray();
+    QTest::newRow("non-latin input") << "가나다라" << false << QByteArray();
   }
   void base64DecodeOdd() {
     QFETCH(QString, b64);
-    QFETCH(QString, text);
-    QCOMPARE(Base64_Decode(b64), text);
+    QFETCH(bool, ok);
+    QFETCH(QByteArray, bytes);
+    const std::optional<QByteArray> got = Base64_DecodeBytes(b64.toLatin1());
+    QCOMPARE(got.has_value(), ok);
+    if (ok) QCOMPARE(*got, bytes);
+    // The text form reads the bytes as UTF-8 and is empty when nothing decodes.
+    QCOMPARE(Base64_Decode(b64), ok ? QString::fromUtf8(bytes) : QString());
   }
 
   void base64DecodeText_data() {

@@ -1,8 +1,9 @@
 #pragma once
 // A bare request/reply peer on loopback for replies the simulator never
-// gives: any result code for any command, one-field texts, bytes that do not
-// decode, no reply at all. A ROUTER underneath, so it also tells which client
-// connection each request came on.
+// gives: any result code for any command, one-field texts, raw bytes as a
+// server might send them (stray bytes, several parts), no reply at all. A
+// ROUTER underneath, so it also tells which client connection each request
+// came on.
 #include <QByteArray>
 #include <QMutex>
 #include <QStringList>
@@ -37,10 +38,12 @@ class CtiTestPeer {
     m_thread.join();
   }
 
-  void setReplyRaw(const QByteArray &wire) {
+  // The reply's bytes exactly as given, one part per element.
+  void setReplyParts(const QList<QByteArray> &parts) {
     QMutexLocker lock(&m_mutex);
-    m_reply = wire;
+    m_reply = parts;
   }
+  void setReplyRaw(const QByteArray &wire) { setReplyParts({wire}); }
   void setReplyText(const QString &text) { setReplyRaw(cti::encodeTransfer(text)); }
   // Requests are read but never answered while silent.
   void setSilent(bool on) { m_silent = on; }
@@ -53,6 +56,11 @@ class CtiTestPeer {
   QStringList requests() const {
     QMutexLocker lock(&m_mutex);
     return m_requests;
+  }
+  // The requests as they came over the wire.
+  QList<QByteArray> rawRequests() const {
+    QMutexLocker lock(&m_mutex);
+    return m_rawRequests;
   }
 
   int port = 0;
@@ -69,10 +77,12 @@ class CtiTestPeer {
           parts.size() != 3)
         continue;
       const zmq::message_t &m = parts.at(2);
-      const auto text = cti::decodeTransfer(QByteArray(m.data<char>(), qsizetype(m.size())));
-      QByteArray reply;
+      const QByteArray raw(m.data<char>(), qsizetype(m.size()));
+      const auto text = cti::decodeTransfer(raw);
+      QList<QByteArray> reply;
       {
         QMutexLocker lock(&m_mutex);
+        m_rawRequests << raw;
         m_requests << (text ? *text : QStringLiteral("<undecodable>"));
         m_connections << QByteArray(parts.at(0).data<char>(), qsizetype(parts.at(0).size()));
         reply = m_reply;
@@ -80,7 +90,9 @@ class CtiTestPeer {
       if (m_silent) continue;
       m_sock.send(std::move(parts.at(0)), zmq::send_flags::sndmore);
       m_sock.send(zmq::message_t(), zmq::send_flags::sndmore);
-      m_sock.send(zmq::buffer(reply.constData(), size_t(reply.size())));
+      for (qsizetype i = 0; i < reply.size(); ++i)
+        m_sock.send(zmq::buffer(reply.at(i).constData(), size_t(reply.at(i).size())),
+                    i + 1 < reply.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
     }
   }
 
@@ -89,8 +101,9 @@ class CtiTestPeer {
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_silent{false};
   mutable QMutex m_mutex;
-  QByteArray m_reply;
+  QList<QByteArray> m_reply;
   QStringList m_requests;
+  QList<QByteArray> m_rawRequests;
   QList<QByteArray> m_connections;
 };
 

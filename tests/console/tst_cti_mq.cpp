@@ -4,6 +4,10 @@
 #include <QFile>
 #include <QTest>
 #include <functional>
+#include <thread>
+
+#include <pthread.h>
+#include <signal.h>
 
 #include "common/CtiCodec.h"
 #include "common/uUtil.h"
@@ -27,6 +31,14 @@ const QString NET_BANNER = QStringLiteral(
 QString bannerNamed(const QString &firstLine) {
   return QStringLiteral("<FONT face=\"@굴림체\"  ></FONT><B>") + firstLine +
          QStringLiteral("</B><BR><B>      네트워크를 확인 후 다시 로그인해주세요!!!!!</B>");
+}
+
+// Base64 by Qt's own encoder with the system's fill, so that wire bytes built
+// here do not lean on the codec under test.
+QByteArray b64(const QByteArray &bytes) {
+  QByteArray r = bytes.toBase64();
+  r.replace('=', BASE64_FILL);
+  return r;
 }
 
 struct Banner {
@@ -446,11 +458,7 @@ class TestCtiMq : public QObject {
   // the next good reply works again.
   void invalidReplies_data() {
     QTest::addColumn<QByteArray>("wire");
-    auto b64 = [](const QByteArray &b) {
-      QByteArray r = b.toBase64();
-      r.replace('=', BASE64_FILL);
-      return r;
-    };
+    const QByteArray done = b64(b64("dk01,27000"));
     QTest::newRow("not Base64") << QByteArray("@@not base64@@");
     QTest::newRow("one Base64 layer") << b64("dk01,27000");
     QTest::newRow("plain text") << QByteArray("dk01,27000");
@@ -459,6 +467,11 @@ class TestCtiMq : public QObject {
     QTest::newRow("empty") << QByteArray();
     QTest::newRow("enormous") << b64(b64(QByteArray("dk01,27000,") + QByteArray(3 << 20, 'x')));
     QTest::newRow("NUL bytes") << QByteArray("\0\0\0\0", 4);
+    // Only a remainder after the last whole group is ignored.
+    QTest::newRow("line break inside") << QByteArray(done).insert(8, "\r\n");
+    QTest::newRow("NUL inside") << QByteArray(done).insert(8, '\0');
+    QTest::newRow("two line ends after") << done + "\r\n\r\n";
+    QTest::newRow("line break inside the inner level") << b64(b64("dk01,27000").insert(4, "\n"));
   }
   void invalidReplies() {
     QFETCH(QByteArray, wire);
@@ -475,6 +488,63 @@ class TestCtiMq : public QObject {
     peer.setReplyText(QStringLiteral("dk01,27000"));
     QCOMPARE(con.client->CTI_MQ_Answer(), 1);
     QCOMPARE(peer.requests().size(), 2);
+  }
+
+  // A real server may end its reply with a stray NUL or line end, on either
+  // level: whole groups are read and the remainder ignored, so every command
+  // and the keep-alive go on as if the reply were clean.
+  void strayBytesAfterReply_data() {
+    QTest::addColumn<QByteArray>("wire");
+    const QByteArray inner = b64("dk01,27000");
+    QTest::newRow("NUL") << b64(inner) + '\0';
+    QTest::newRow("LF") << b64(inner) + "\n";
+    QTest::newRow("CR LF") << b64(inner) + "\r\n";
+    QTest::newRow("CR LF NUL") << b64(inner) + QByteArray("\r\n\0", 3);
+    QTest::newRow("inner level") << b64(inner + "\r\n");
+    QTest::newRow("both levels") << b64(inner + '\0') + "\n";
+    // The wire text written out, as a server on the other end sends it.
+    QTest::newRow("written out") << QByteArray("Wkdzd01Td3lOekF3TUEqKg**\0", 25);
+  }
+  void strayBytesAfterReply() {
+    QFETCH(QByteArray, wire);
+    test::CtiTestPeer peer;
+    peer.setReplyRaw(wire);
+    FakeConsole con;
+    con.usePorts(peer.port, peer.port);
+    QCOMPARE(con.client->CTI_MQ_Answer(), 1);
+    QVERIFY(con.logs.contains(QStringLiteral("결과값: dk01,27000")));
+    QVERIFY(con.logs.contains(QStringLiteral("[OUT] Answer - (27000)")));
+    for (int i = 0; i < 5; ++i) QCOMPARE(con.client->CTI_MQ_Live(), 1);
+    QCOMPARE(con.state.login.liveFailCount, 0);
+    QVERIFY(con.closeStarts.isEmpty());
+    QVERIFY(con.banners.isEmpty());
+    QCOMPARE(peer.requests().size(), 6);
+  }
+
+  // The request as it leaves the client, compared with the text a server
+  // expects rather than read back through the client's own codec.
+  void requestOnTheWire() {
+    test::CtiTestPeer peer;
+    FakeConsole con;
+    con.usePorts(peer.port, peer.port);
+    QCOMPARE(con.client->CTI_MQ_Live(), 1);
+    QCOMPARE(peer.rawRequests(), QList<QByteArray>{"TWpJMk1EQXNaR3N3TVN4aFoyVnVkREF4TERRd01ERSo*"});
+  }
+
+  // Only the first part of a reply counts; the others are read off, so the
+  // same socket serves the next exchange.
+  void multipartReply() {
+    test::CtiTestPeer peer;
+    peer.setReplyParts({b64(b64("dk01,27013")), b64(b64("dk01,27000")), "tail"});
+    FakeConsole con;
+    con.usePorts(peer.port, peer.port);
+    QCOMPARE(con.client->CTI_MQ_Answer(), 27013);
+    QVERIFY(con.logs.contains(QStringLiteral("Answer::[Error]: 큐로부터 온 콜이 연결해제됨")));
+    peer.setReplyRaw(b64(b64("dk01,27000")));
+    QCOMPARE(con.client->CTI_MQ_Answer(), 1);
+    const QList<QByteArray> c = peer.connections();
+    QCOMPARE(c.size(), 2);
+    QCOMPARE(c.at(1), c.at(0));
   }
 
   // A socket that got its reply serves the next exchange; one that timed out
@@ -657,6 +727,33 @@ class TestCtiMq : public QObject {
     // The next well-formed request still goes out.
     QCOMPARE(con.client->CTI_MQ_Logout(), 1);
     QCOMPARE(peer.requests(), QStringList{"22500,dk01,agent01,4001"});
+  }
+
+  // A signal that interrupts the wait for a reply is no failure of the link:
+  // the wait goes on and ends as a plain time-out, without the error box.
+  void signalWhileWaiting() {
+    struct sigaction quiet {
+    }, before{};
+    quiet.sa_handler = [](int) {};
+    sigemptyset(&quiet.sa_mask);  // no SA_RESTART: the wait sees EINTR
+    QCOMPARE(sigaction(SIGUSR1, &quiet, &before), 0);
+    test::MsgBoxRecorder boxes(IDNO);
+    test::CtiTestPeer peer;
+    peer.setSilent(true);
+    FakeConsole con;
+    con.usePorts(peer.port, peer.port);
+    const pthread_t waiting = pthread_self();
+    std::thread kicker([waiting] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      pthread_kill(waiting, SIGUSR1);
+    });
+    const int result = con.client->CTI_MQ_Hold();
+    kicker.join();
+    sigaction(SIGUSR1, &before, nullptr);
+    QCOMPARE(result, -1);
+    QVERIFY(boxes.boxes().isEmpty());
+    QVERIFY(con.closeStarts.isEmpty());
+    QVERIFY(con.logs.contains(QStringLiteral("MQ -- REQ / REP  ---- ()")));
   }
 
   // libzmq refuses the endpoint: the system-modal box, timerClose, -9.

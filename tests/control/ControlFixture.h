@@ -7,6 +7,7 @@
 
 #include "control/Quorvane_OCX_TLB.h"
 #include "platform/com/client.h"
+#include "platform/messages.h"
 
 namespace qv::test {
 
@@ -67,13 +68,20 @@ class ControlFixture {
     return params.last().value.toInt();
   }
 
-  // A window message to the control, as the console sends it.
-  // False when the control's window does not take it.
-  bool perform(uint msg, const QString &text = {}) {
-    qlonglong r = 0;
-    return QMetaObject::invokeMethod(widget(), "Perform", Q_RETURN_ARG(qlonglong, r),
-                                     Q_ARG(uint, msg), Q_ARG(qlonglong, 0), Q_ARG(qlonglong, 0),
-                                     Q_ARG(QString, text));
+  // The handle of the control's window; 0 without one.
+  HWND handle() const {
+    com::ComPtr<com::IControlWindow> w;
+    if (com::FAILED(control.queryInterface(com::IID_IControlWindow, w))) return 0;
+    return w->WindowHandle();
+  }
+
+  // A window message to the control's window, sent as the console sends it.
+  // False when the handle names no live window.
+  bool send(unsigned msg, const QString &text = {}) {
+    const HWND h = handle();
+    if (!isWindow(h)) return false;
+    sendMessage(h, msg, 0, 0, text);
+    return true;
   }
 
   QList<FiredEvent> eventsOf(com::DISPID id) const {

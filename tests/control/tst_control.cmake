@@ -19,3 +19,10 @@ target_compile_definitions(tst_control_host PRIVATE
   QV_HOST_PROGRAM="$<TARGET_FILE:quorvane_host>"
   QV_SIM_PROGRAM="$<TARGET_FILE:cti_sim>")
 add_dependencies(tst_control_host dQuorvane_OCX quorvane_host cti_sim)
+
+# One platform library per process: the control and the programs link the
+# shared one rather than copies, and the control exports only its entry points.
+add_test(NAME tst_control_linkage
+  COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_linkage.sh ${CMAKE_NM} ${CMAKE_READELF}
+    $<TARGET_FILE:qv_platform> $<TARGET_FILE:dQuorvane_OCX> $<TARGET_FILE:quorvane_host>
+    $<TARGET_FILE:tst_control_dispatch>)

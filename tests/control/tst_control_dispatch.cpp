@@ -1,5 +1,6 @@
 // The control through its dispatch interface, as a CRM host calls it.
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -7,7 +8,11 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QtTest>
+#include <atomic>
+#include <memory>
 
+#include "common/Clock.h"
+#include "common/uUtil.h"
 #include "platform/com/server.h"
 #include "platform/messages.h"
 #include "platform/registry.h"
@@ -195,7 +200,7 @@ class tst_control_dispatch : public QObject {
     QCOMPARE(f.callResult(dispid::Make_Call, {Variant("abc"), Variant("021234")}), -1);
     QCOMPARE(f.callResult(dispid::Agent_Logout, {}), -9);
     QCOMPARE(f.eventsOf(dispid::OnRX730_Logout).size(), 1);
-    QVERIFY(f.perform(WM_USER + 30003));  // no console: empty call values
+    QVERIFY(f.send(WM_USER + 30003));  // no console: empty call values
     QCOMPARE(f.eventsOf(dispid::OnRX730_Ring).size(), 1);
     QCOMPARE(f.eventsOf(dispid::OnRX730_Ring)[0].args,
              QVariantList({QString(), QString(), QString()}));
@@ -377,7 +382,7 @@ class tst_control_dispatch : public QObject {
     ControlFixture f;
     QCOMPARE(f.create(), S_OK);
     QCOMPARE(f.connectSink(), S_OK);
-    QVERIFY(f.perform(WM_USER + 30001, text));
+    QVERIFY(f.send(WM_USER + 30001, text));
     const auto fired = f.eventsOf(dispid::OnRX730_Connect);
     QCOMPARE(fired.size(), 1);
     QCOMPARE(fired[0].args.size(), 1);
@@ -404,8 +409,8 @@ class tst_control_dispatch : public QObject {
     QCOMPARE(f.call(dispid::Agent_Init), S_OK);
     QCOMPARE(f.connectSink(), S_OK);
     f.events.clear();
-    QVERIFY(f.perform(msg));
-    QVERIFY(f.perform(WM_USER + 30999));  // not the control's: nothing
+    QVERIFY(f.send(msg));
+    QVERIFY(f.send(WM_USER + 30999));  // not the control's: nothing
     QList<qv::test::FiredEvent> custom;
     for (const auto &e : f.events)
       if (e.id >= dispid::OnRX730_Connect) custom.append(e);
@@ -422,20 +427,96 @@ class tst_control_dispatch : public QObject {
         EventSink::create(DIID_IaxQuorvane_MainEvents, [&](DISPID id, DispParams &) {
           if (id == dispid::OnRX730_Hangup) ++seen;
         }));
-    QVERIFY(f.perform(WM_USER + 30004));
+    QVERIFY(f.send(WM_USER + 30004));
     QCOMPARE(seen, 0);
     uint32_t cookie = 0;
     QCOMPARE(advise(f.control.get(), DIID_IaxQuorvane_MainEvents, counter.get(), &cookie), S_OK);
-    QVERIFY(f.perform(WM_USER + 30004));
+    QVERIFY(f.send(WM_USER + 30004));
     QCOMPARE(seen, 1);
     QCOMPARE(unadvise(f.control.get(), DIID_IaxQuorvane_MainEvents, cookie), S_OK);
     QCOMPARE(unadvise(f.control.get(), DIID_IaxQuorvane_MainEvents, cookie),
              CONNECT_E_NOCONNECTION);
-    QVERIFY(f.perform(WM_USER + 30004));
+    QVERIFY(f.send(WM_USER + 30004));
     QCOMPARE(seen, 1);
     // Only the events interface can be connected.
     QCOMPARE(advise(f.control.get(), IID_IaxQuorvane_Main, counter.get(), &cookie),
              CONNECT_E_NOCONNECTION);
+  }
+
+  // --- one platform per process -------------------------------------------------------------
+  // The control's window sits in the process's one handle table: a worker
+  // reaches it as the console's receiver threads do, and the handle dies with it.
+  void controlWindowIsInTheProcessTable() {
+    ControlFixture f;
+    QCOMPARE(f.create(), S_OK);
+    QCOMPARE(f.connectSink(), S_OK);
+    std::atomic<int> hangups{0};
+    QThread *firedOn = nullptr;
+    f.onEvent = [&](DISPID id, DispParams &) {
+      if (id != dispid::OnRX730_Hangup) return;
+      firedOn = QThread::currentThread();
+      ++hangups;
+    };
+    const HWND h = f.handle();
+    QVERIFY(h != 0);
+    QVERIFY(isWindow(h));
+
+    // Synchronous from another thread: the event has fired when the send returns.
+    int hangupsAtReturn = -1;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+      sendMessage(h, WM_USER + 30004);
+      hangupsAtReturn = hangups.load();
+    }));
+    worker->start();
+    QTRY_VERIFY(worker->isFinished());
+    QCOMPARE(hangupsAtReturn, 1);
+    QCOMPARE(firedOn, QThread::currentThread());
+
+    // Queued: fires once the event loop runs.
+    QVERIFY(postMessage(h, WM_USER + 30002));
+    QCOMPARE(f.eventsOf(dispid::OnRX730_NotLink).size(), 0);
+    QTRY_COMPARE(f.eventsOf(dispid::OnRX730_NotLink).size(), 1);
+
+    f.control.reset();
+    QVERIFY(!isWindow(h));
+    QCOMPARE(sendMessage(h, WM_USER + 30004), 0);
+    QVERIFY(!postMessage(h, WM_USER + 30004));
+    QCOMPARE(hangups.load(), 1);
+  }
+
+  // The control writes into the process's one log: the folder and the clock the
+  // host set are the control's too, and its lines land between the host's.
+  void controlLogsIntoTheProcessLog() {
+    const QString before = Log_Folder();
+    auto restore = qScopeGuard([before] { Log_SetFolder(before); });
+    // Not $QV_LOG_DIR, where a control with a log of its own would write.
+    const QString folder = test::scratchRoot() + "/host-log";
+    QVERIFY(QDir().mkpath(folder));
+    Log_SetFolder(folder);
+    const QDateTime at(QDate(2031, 2, 3), QTime(4, 5, 6, 789));
+    ScopedClock clock([at] { return at; });
+
+    ControlFixture f;
+    QCOMPARE(f.create(), S_OK);
+    Log_Write(1, QStringLiteral("host: before the call"));
+    QCOMPARE(f.callResult(dispid::Make_Call, {Variant("0101234"), Variant("021234")}), -9);
+    Log_Write(1, QStringLiteral("host: after the call"));
+
+    QFile file(folder + "/2031_02_03.log");
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    auto indexOf = [&](const QString &text) {
+      for (qsizetype i = 0; i < lines.size(); ++i)
+        if (lines[i].contains(text)) return i;
+      return qsizetype(-1);
+    };
+    const qsizetype hostBefore = indexOf("] host: before the call");
+    const qsizetype control = indexOf("] [Control] Make_Call before Agent_Init");
+    const qsizetype hostAfter = indexOf("] host: after the call");
+    QVERIFY2(hostBefore >= 0 && control > hostBefore && hostAfter > control,
+             qPrintable(lines.join('\n')));
+    for (const qsizetype i : {hostBefore, control, hostAfter})
+      QVERIFY2(lines[i].contains("[04:05:06.789] "), qPrintable(lines[i]));
   }
 
   void releasingTheControlFiresOnDestroy() {
