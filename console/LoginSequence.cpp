@@ -59,38 +59,39 @@ LoginResultRow loginResultRow(int result) {
     row.stopClose = row.stopLive = row.stopMqFail = true;
   } else if (result >= 29002 && result <= 29007) {
     row.kind = LoginResultRow::Retry;
-    row.banner = HEAD + QStringLiteral("  로그인 실패- 다시 로그인해주세요  !!</B><BR><B> (Result: ") +
+    row.banner = HEAD +
+                 QStringLiteral("  로그인 실패- 다시 로그인해주세요  !!</B><BR><B> (Result: ") +
                  CtiRequestClient::CTI_MQ_ErrorToMsg(result) + QStringLiteral(")</B>");
     row.retryMs = 1000;
   } else if (result == 29008) {
     row.kind = LoginResultRow::UnknownExten;
-    row.banner = HEAD +
-                 QStringLiteral("        로그인 실패 (내선번호를 확인해주세요)  !!</B><BR><B>  "
-                                "존재하지 않은내선번호입니다!!(Result: %1)</B>")
-                     .arg(result);
+    row.banner = HEAD + QStringLiteral(
+                            "        로그인 실패 (내선번호를 확인해주세요)  !!</B><BR><B>  "
+                            "존재하지 않은내선번호입니다!!(Result: %1)</B>")
+                            .arg(result);
     row.hostCode = 29008;
   } else if (result == 29009) {
     row.kind = LoginResultRow::InUse;
-    row.banner = HEAD +
-                 QStringLiteral("        로그인 실패 (접속중)  !!</B><BR><B>  상담원ID 또는 "
-                                "내선번호 사용중!!(Result: %1)</B>")
-                     .arg(result);
+    row.banner = HEAD + QStringLiteral(
+                            "        로그인 실패 (접속중)  !!</B><BR><B>  상담원ID 또는 "
+                            "내선번호 사용중!!(Result: %1)</B>")
+                            .arg(result);
     row.stopClose = row.stopLive = true;
     row.retryMs = 500;
     row.hostCode = 29009;
   } else if (result == 29999) {
     row.kind = LoginResultRow::NetworkFailure;
-    row.banner = HEAD +
-                 QStringLiteral("         로그인 실패  !!</B><BR><B>    네트워크를 확인 후 다시 "
-                                "로그인해주세요!!!!!(%1)</B>")
-                     .arg(result);
+    row.banner = HEAD + QStringLiteral(
+                            "         로그인 실패  !!</B><BR><B>    네트워크를 확인 후 다시 "
+                            "로그인해주세요!!!!!(%1)</B>")
+                            .arg(result);
     row.hostCode = 29999;
   } else {
     row.kind = LoginResultRow::OtherFailure;
-    row.banner = HEAD +
-                 QStringLiteral("        로그인 실패(네트워크 오류)!!</B><BR><B>    네트워크를 "
-                                "확인 후 다시 로그인해주세요!!!!(%1)</B>")
-                     .arg(result);
+    row.banner = HEAD + QStringLiteral(
+                            "        로그인 실패(네트워크 오류)!!</B><BR><B>    네트워크를 "
+                            "확인 후 다시 로그인해주세요!!!!(%1)</B>")
+                            .arg(result);
     row.stopLive = row.stopMqFail = row.stopClose = true;
     row.hostCode = 99999;
   }
@@ -227,20 +228,11 @@ int LoginSequence::fAgent_Login(const QString &sLogin_ID, const QString &sLogin_
   dm.setLogin(TDbLogin{sLogin_ID, sLogin_PWD, sSS_Code, sLogin_IP});
   dm.DB_Init();
   dm.DatabaseOpen();
+  m_agentOptionsLoaded = false;
   int result = dm.Agent_DB_Login();
   if (result <= 0) return result;
-  const TDbLoginValues &v = dm.values();
-  AgentOptions &a = m_state.agent;
-  a.autoAnswer = v.autoAnswer;
-  a.autoAnswerSec = v.autoAnswerSeconds;
-  a.cidPrefix = v.callerIdPrefixOn;
-  a.cidPrefixText = v.callerIdPrefix;
-  a.groupId = v.groupId;
-  a.numberMask = v.numberMarking;
-  a.autoWait = v.autoWait;
-  a.autoWaitSec = v.autoWaitSeconds;
-  a.agentLevel = QString::number(v.agentLevel);
-  a.recListen = v.recListen ? QStringLiteral("Y") : QStringLiteral("N");
+  m_agentOptionsLoaded = true;
+  applyAgentOptions();
 
   // 5.
   result = dm.SELECT_System_Info();
@@ -258,7 +250,8 @@ int LoginSequence::fAgent_Login(const QString &sLogin_ID, const QString &sLogin_
     log(QStringLiteral("[fun]Tapi socket client not available in this build: not started"));
 
   // 8.
-  banner(HEAD + QStringLiteral("    전화기와 연결중 입니다. 잠시만 기다려 주세요!!</B>"), 11, BLACK);
+  banner(HEAD + QStringLiteral("    전화기와 연결중 입니다. 잠시만 기다려 주세요!!</B>"), 11,
+         BLACK);
   if (m_hooks.clearStateColours) m_hooks.clearStateColours();
 
   // 9.
@@ -286,9 +279,27 @@ int LoginSequence::fAgent_Login(const QString &sLogin_ID, const QString &sLogin_
   return 1;
 }
 
+void LoginSequence::applyAgentOptions() {
+  const TDbLoginValues &v = dataModule().values();
+  AgentOptions &a = m_state.agent;
+  a.autoAnswer = v.autoAnswer;
+  a.autoAnswerSec = v.autoAnswerSeconds;
+  a.cidPrefix = v.callerIdPrefixOn;
+  a.cidPrefixText = v.callerIdPrefix;
+  a.groupId = v.groupId;
+  a.numberMask = v.numberMarking;
+  a.autoWait = v.autoWait;
+  a.autoWaitSec = v.autoWaitSeconds;
+  a.agentLevel = QString::number(v.agentLevel);
+  a.recListen = v.recListen ? QStringLiteral("Y") : QStringLiteral("N");
+}
+
 void LoginSequence::timerAuto_LoginTimer() {
   m_timers.autoLogin->stop();
   if (m_hooks.funInit) m_hooks.funInit();
+  // FunInit resets the agent's options too; they are the agent's, not the
+  // link's, so every CTI login keeps those the database gave.
+  if (m_agentOptionsLoaded) applyAgentOptions();
   log(QStringLiteral("=== Auto Login Timer ====\r\n\r\n"));
   CTI_MQ_Login();
 }
@@ -401,11 +412,12 @@ void LoginSequence::OnMQLoginFail(int iStateCode) {
   Q_UNUSED(iStateCode);
   log(QStringLiteral("[EVENT] 전화 링크 오류!!!!"));
   m_state.login.ctiLogin = false;
-  banner(HEAD + QStringLiteral("    전화기와 연결 실패!!</B><BR><B>      잠시만 기다려 주세요!!</B>"), 12,
-         RED);
+  banner(
+      HEAD + QStringLiteral("    전화기와 연결 실패!!</B><BR><B>      잠시만 기다려 주세요!!</B>"),
+      12, RED);
   if (m_hooks.setQueueLines)
-    m_hooks.setQueueLines({QStringLiteral("  폰 연결 끊김(안됨)!!"), QStringLiteral("  다시 로그인 "),
-                           QStringLiteral("  해주세요!!!!!")});
+    m_hooks.setQueueLines({QStringLiteral("  폰 연결 끊김(안됨)!!"),
+                           QStringLiteral("  다시 로그인 "), QStringLiteral("  해주세요!!!!!")});
   log(QStringLiteral("[EVENT]CTI 서버 로그인 실패 - 상담 전화기 연결실패!!!!"));
   const QString text = QStringLiteral(
       " 사용하시는 전화기(내선번호)가 통화중이라 \r\n\r\nCTI 서버 로그인이 실패되었습니다!!!! "

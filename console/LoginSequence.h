@@ -33,8 +33,8 @@ struct LoginResultRow {
   QColor color{255, 0, 0};
   bool hideBanner = false;  // shown, then hidden (success)
   bool stopClose = false, stopLive = false, stopMqFail = false;
-  int retryMs = 0;    // timerMQ_Fail interval; 0 = no retry
-  int hostCode = 0;   // OnRX730_Connect code; 0 = none
+  int retryMs = 0;   // timerMQ_Fail interval; 0 = no retry
+  int hostCode = 0;  // OnRX730_Connect code; 0 = none
 };
 
 bool isEventPort(int result);  // 59401 to 59499
@@ -59,9 +59,9 @@ struct LoginHooks {
   std::function<void(const QString &)> log;  // ShowListBox
   std::function<void(const QString &html, int pointSize, const QColor &color)> banner;
   std::function<void()> hideBanner;
-  std::function<void()> funInit;   // FunInit
-  std::function<void()> regRead;   // Reg_Read
-  std::function<int()> funClose;   // FunClose
+  std::function<void()> funInit;  // FunInit
+  std::function<void()> regRead;  // Reg_Read
+  std::function<int()> funClose;  // FunClose
   // Steps of the database stage that dress the strip.
   std::function<void()> clearStateColours;     // bAgent_State's gradient
   std::function<void()> registerLoginHotKeys;  // F6/F7/F8/Ctrl+Alt+Z and the hot-spot hints
@@ -131,13 +131,15 @@ class LoginSequence : public QObject {
 
   bool loginRunning() const { return m_loginRunning; }
   bool hasReceiver() const { return m_receiver != nullptr; }
-  int receiverPort() const;   // event port of the current receiver, 0 without one
+  int receiverPort() const;  // event port of the current receiver, 0 without one
   int retiredReceivers() const { return int(m_retired.size()); }
   const LoginTimings &timings() const { return m_timings; }
 
  private:
   class Receiver;
   void startReceiver();
+  // The agent's options of the last database login into ConsoleState.
+  void applyAgentOptions();
   // Messages of one receiver (by its id), on the user-interface thread.
   LRESULT fromReceiverId(int id, const Message &m);
   void retiredEnded(int id);
@@ -153,6 +155,7 @@ class LoginSequence : public QObject {
   TdmMySql_MV36 *m_dm = nullptr;
   std::unique_ptr<TdmMySql_MV36> m_ownDm;
   bool m_loginRunning = false;
+  bool m_agentOptionsLoaded = false;  // by the last database stage
   bool m_shutDown = false;
   std::unique_ptr<Receiver> m_receiver;
   // Receivers told to stop and replaced by a newer login's; freed at their end.

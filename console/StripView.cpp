@@ -115,8 +115,8 @@ StripView::StripView(QWidget *form) : m_form(form) {
   stateFont.setPointSize(10);
   stateFont.setBold(true);
   bAgent_State->setFont(stateFont);
-  bAgent_State->setStyleSheet(stateButtonStyle(
-      "qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a6a99, stop:1 #2c4468)"));
+  bAgent_State->setStyleSheet(
+      stateButtonStyle("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a6a99, stop:1 #2c4468)"));
 
   panel_RevCall = nullptr;
   HotSpotImage_RevCall = buttonSet(form, "panel_RevCall", "HotSpotImage_RevCall",

@@ -23,8 +23,7 @@ class TfrmCTI_Agent_State : public QWidget, public qv::MessageTarget {
   ~TfrmCTI_Agent_State() override;
 
   // The console whose login data and stop flag the receiver reads, and its log.
-  void attach(qv::ConsoleState *state, qv::HWND console,
-              std::function<void(const QString &)> log);
+  void attach(qv::ConsoleState *state, qv::HWND console, std::function<void(const QString &)> log);
   // Stops and joins the receiver (the control goes away). Idempotent.
   void shutdown();
 

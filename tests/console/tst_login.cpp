@@ -1,6 +1,7 @@
 // The login sequence inside the console: the result table, the CTI stage and
 // its receiver against the simulator, the recovery rows, timerClose and the
 // console's end. The database stage end to end is in tst_login_e2e.
+#include <QAction>
 #include <QFile>
 #include <QHostAddress>
 #include <QListWidget>
@@ -17,6 +18,7 @@
 #include "data/uUserClass.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
+#include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/HtmlLabel.h"
 #include "server/cti_sim/CtiSimulator.h"
 #include "tests/support/TestEnv.h"
@@ -179,8 +181,8 @@ class TestLogin : public QObject {
                            << other.arg(29001) << 12 << RED;
     QTest::newRow("no reply") << -1 << int(LoginResultRow::OtherFailure) << 0 << 99999
                               << other.arg(-1) << 12 << RED;
-    QTest::newRow("no usable reply") << -9 << int(LoginResultRow::OtherFailure) << 0 << 99999
-                                     << other.arg(-9) << 12 << RED;
+    QTest::newRow("no usable reply")
+        << -9 << int(LoginResultRow::OtherFailure) << 0 << 99999 << other.arg(-9) << 12 << RED;
     QTest::newRow("27000") << 27000 << int(LoginResultRow::OtherFailure) << 0 << 99999
                            << other.arg(27000) << 12 << RED;
   }
@@ -280,12 +282,13 @@ class TestLogin : public QObject {
     QTest::addColumn<uint>("hostMsg");  // 0: none
     QTest::newRow("reconnect 27003")
         << uint(WM_USER + 27003) << ",27003"
-        << HEAD + "  연결이 끊어져 다시 로그인 중 입니다!!</B><BR><B>   잠시만 기다려 주세요!!!!!</B>"
+        << HEAD +
+               "  연결이 끊어져 다시 로그인 중 입니다!!</B><BR><B>   잠시만 기다려 주세요!!!!!</B>"
         << false << 2000 << 0u;
     QTest::newRow("phone lost 27008")
         << uint(WM_USER + 27008) << ",27008"
-        << HEAD + " 전화기 연결이 끊어졌습니다!!</B><BR><B>   잠시만 기다려 주세요!!!!!</B>" << false
-        << 2000 << 0u;
+        << HEAD + " 전화기 연결이 끊어졌습니다!!</B><BR><B>   잠시만 기다려 주세요!!!!!</B>"
+        << false << 2000 << 0u;
     QTest::newRow("network error 90001")
         << uint(WM_USER + 90001) << ""
         << HEAD +
@@ -410,10 +413,50 @@ class TestLogin : public QObject {
     QVERIFY(!sim->agent("4001"));
   }
 
+  // The database stage against the fixture database, then the CTI stage.
+  void databaseStageThenCtiStage() {
+    const QString key = "SOFTWARE\\RX730\\CTI Agent_OCX";
+    registry::writeString(registry::Root::CurrentUser, key + "\\HotKey", "F6", "Y");
+    registry::writeString(registry::Root::CurrentUser, key + "\\LoginInfo", "PERSON_CALL_SERVER",
+                          "Y");
+    makeConsole();
+    QCOMPARE(form->fAgent_Login("agent01", "demo1234", "DEMO", "127.0.0.1", "4001"), 1);
+    registry::deleteKey(registry::Root::CurrentUser, key);
+    const ConsoleState &st = form->state();
+    QCOMPARE(st.login.compKey, QStringLiteral("dk01"));
+    QCOMPARE(st.login.ctiState, -1);  // the CTI login is still to come
+    QVERIFY(st.agentCount > 0);
+    QCOMPARE(serviceDirectory().snapshot()->Count(), 6);
+    QCOMPARE(panel()->html(), HEAD + "    전화기와 연결중 입니다. 잠시만 기다려 주세요!!</B>");
+    QCOMPARE(panel()->pointSize(), 11);
+    QCOMPARE(panel()->textColor(), BLACK);
+    QVERIFY(timer("timerAuto_Login")->isActive());
+    QCOMPARE(timer("timerAuto_Login")->interval(), 500);
+    QVERIFY(form->findChild<QAction *>("pmCallServer")->isEnabled());
+    HotSpotImage *img = form->view().HotSpotImage1;
+    QCOMPARE(img->hotSpots()[img->indexOfName("c_wait")].hint, QStringLiteral("상담대기(F6)"));
+    QCOMPARE(img->hotSpots()[img->indexOfName("c_work")].hint, QStringLiteral("업무처리"));
+    QVERIFY(!form->view().panel_MakeCall->isHidden());
+    QVERIFY(logText().contains("상담원 ID: agent01 로그인 완료!!!"));
+    // agent01: no automatic answer, numbers masked, back to waiting after 10 s.
+    QCOMPARE(st.agent.autoAnswer, false);
+    QCOMPARE(st.agent.numberMask, true);
+    QCOMPARE(st.agent.autoWaitSec, 10);
+
+    QTRY_COMPARE_WITH_TIMEOUT(host->texts(30001), QStringList{"1"}, 5000);
+    QCOMPARE(sim->receivedRequests().first().text,
+             QStringLiteral("20000,dk01,agent01,demo1234,4001"));
+    // The CTI stage's FunInit leaves the agent's options as the database gave them.
+    QCOMPARE(st.agent.autoAnswer, false);
+    QCOMPARE(st.agent.numberMask, true);
+    QCOMPARE(st.agent.autoWaitSec, 10);
+  }
+
   // Database stage without a database: each value reaches its own field, a
   // second login while the first is still inside answers -10, and a
   // logged-in agent gets -2.
   void databaseStageGuards() {
+    const QByteArray dbPort = qgetenv("QV_DB_PORT");
     qputenv("QV_DB_PORT", QByteArray::number(freePort()));  // no database there
     makeConsole();
     int inner = 0;
@@ -422,7 +465,7 @@ class TestLogin : public QObject {
       return int(IDOK);
     });
     const int outer = form->fAgent_Login("7001", "Agent-Pw#9", "A01", "127.0.0.1", "3001");
-    qunsetenv("QV_DB_PORT");
+    qputenv("QV_DB_PORT", dbPort);
     QCOMPARE(inner, -10);
     QCOMPARE(outer, -9);
     const LoginData &l = form->state().login;

@@ -62,9 +62,9 @@ class LoginE2E {
                    const QString &ext = QStringLiteral("4001"),
                    const QString &ip = QStringLiteral("127.0.0.1"),
                    const QString &code = QStringLiteral("DEMO")) {
-    return f.callResult(com::dispid::Agent_Login, {com::Variant(id), com::Variant(pwd),
-                                                   com::Variant(ext), com::Variant(ip),
-                                                   com::Variant(code)});
+    return f.callResult(com::dispid::Agent_Login,
+                        {com::Variant(id), com::Variant(pwd), com::Variant(ext), com::Variant(ip),
+                         com::Variant(code)});
   }
 
   // The codes of every OnRX730_Connect so far.

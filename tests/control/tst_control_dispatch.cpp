@@ -2,11 +2,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QFrame>
+#include <QHostAddress>
 #include <QLayout>
 #include <QLineEdit>
+#include <QTcpServer>
 #include <QtTest>
 #include <atomic>
 #include <memory>

@@ -3,9 +3,9 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QHostAddress>
-#include <QTcpServer>
 #include <QImage>
 #include <QProcess>
+#include <QTcpServer>
 #include <QThread>
 #include <QtTest>
 

@@ -5,6 +5,7 @@
 #include <thread>
 #include <zmq.hpp>
 
+#include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "tests/control/LoginE2E.h"
 
@@ -29,20 +30,24 @@ class tst_login_e2e : public QObject {
     qunsetenv("QV_CTI_RECV_TIMEOUT_MS");
     QVERIFY(e.startSim());
   }
-  void cleanup() { e.sim.reset(); }
+  void cleanup() {
+    setMessageBoxResponder(nullptr);
+    e.sim.reset();
+  }
 
   // Every value reaches its own parameter: the database checks agent,
   // password, site and server, the simulator sees agent, key and extension.
   void loginConnectsThenRefusesASecondOne() {
+    test::MsgBoxRecorder boxes;
     auto f = e.control();
     QVERIFY(f);
     QCOMPARE(e.login(*f, "agent01", "demo1234", "4001", "127.0.0.1", "DEMO"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f), QList<int>{1}, 5000);
+    QVERIFY(boxes.boxes().isEmpty());
     const auto logins = e.requests(LOGIN);
     QCOMPARE(logins.size(), 1);
     QCOMPARE(logins[0].text, QStringLiteral("20000,dk01,agent01,demo1234,4001"));
-    QCOMPARE(registry::read(registry::Root::CurrentUser, "SOFTWARE\\RX730\\CTI Agent_OCX",
-                            "Com_ID")
+    QCOMPARE(registry::read(registry::Root::CurrentUser, "SOFTWARE\\RX730\\CTI Agent_OCX", "Com_ID")
                  ->text,
              QStringLiteral("DEMO"));
     QCOMPARE(e.sim->agent("4001")->agentId, QStringLiteral("agent01"));
@@ -97,14 +102,67 @@ class tst_login_e2e : public QObject {
     QFETCH(QString, ip);
     QFETCH(QString, code);
     QFETCH(int, result);
+    test::MsgBoxRecorder boxes;
     auto f = e.control();
     QVERIFY(f);
     QCOMPARE(e.login(*f, id, pwd, "4001", ip, code), result);
+    // Only an unreachable database is worth a box.
+    QCOMPARE(boxes.boxes().size(), result == -9 ? 1 : 0);
     QTest::qWait(1200);
     QVERIFY(e.sim->receivedRequests().isEmpty());
     QVERIFY(f->eventsOf(dispid::OnRX730_Connect).isEmpty());
     // Nobody is logged in: the host may try again.
     QCOMPARE(f->callResult(dispid::Agent_Logout, {}), -2);
+  }
+
+  // A login from the host while one is still inside the database stage (here
+  // from the message box of an unreachable database) is refused with -10.
+  void loginWhileOneRuns() {
+    auto f = e.control();
+    QVERIFY(f);
+    int inner = 1000;
+    setMessageBoxResponder([&](const MsgBoxRequest &) {
+      inner = e.login(*f, "agent01", "demo1234");
+      return int(IDOK);
+    });
+    QCOMPARE(e.login(*f, "agent01", "demo1234", "4001", "127.0.0.2"), -9);
+    QCOMPARE(inner, -10);
+    setMessageBoxResponder(nullptr);
+    QTest::qWait(800);
+    QVERIFY(e.sim->receivedRequests().isEmpty());
+    // The running flag went with the first call.
+    QCOMPARE(e.login(*f, "agent01", "demo1234"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f), QList<int>{1}, 5000);
+  }
+
+  // The server reports the phone failed (30002) or the link lost (state 31):
+  // the host hears what the console says, and the agent is logged in again.
+  void linkFailuresLogInAgain_data() {
+    QTest::addColumn<int>("event");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<int>("boxes");
+    QTest::addColumn<int>("disconnects");
+    QTest::newRow("login failure event") << 30002 << QStringList{"29007"} << 1 << 0;
+    QTest::newRow("state 31") << 30005 << QStringList{"31"} << 0 << 1;
+    QTest::newRow("state 0") << 30005 << QStringList{"0"} << 0 << 1;
+  }
+  void linkFailuresLogInAgain() {
+    QFETCH(int, event);
+    QFETCH(QStringList, fields);
+    QFETCH(int, boxes);
+    QFETCH(int, disconnects);
+    test::MsgBoxRecorder recorder;
+    auto f = e.control();
+    QVERIFY(f);
+    QCOMPARE(e.login(*f, "agent01", "demo1234"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f), QList<int>{1}, 5000);
+    e.sim->clearReceivedRequests();
+    QVERIFY(e.sim->sendAgentEvent("4001", event, fields));
+    QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f), QList<int>({1, 1}), 8000);
+    QCOMPARE(e.codes().mid(0, 2), QList<int>({LOGOUT, LOGIN}));
+    QCOMPARE(recorder.boxes().size(), boxes);
+    if (boxes) QCOMPARE(recorder.boxes().first().caption, QStringLiteral("CTI 서버 로그인 실패"));
+    QCOMPARE(f->eventsOf(dispid::OnRX730_Disconnect).size(), disconnects);
   }
 
   // Results that end the automatic attempts: one notice, one login.
@@ -158,8 +216,7 @@ class tst_login_e2e : public QObject {
 
     // login, logout, login, logout, login ...
     const QList<sim::RequestRecord> reqs = e.sim->receivedRequests();
-    for (int i = 0; i < reqs.size(); ++i)
-      QCOMPARE(reqs[i].code, i % 2 == 0 ? LOGIN : LOGOUT);
+    for (int i = 0; i < reqs.size(); ++i) QCOMPARE(reqs[i].code, i % 2 == 0 ? LOGIN : LOGOUT);
     // The retry interval, then the logout, then 500 ms to the next login.
     for (int i = 1; i + 1 < reqs.size(); i += 2) {
       const qint64 toLogout = reqs[i].atMs - reqs[i - 1].atMs;
