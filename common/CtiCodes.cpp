@@ -11,4 +11,22 @@ QString maskSecrets(const QString &request) {
   return f.join(QLatin1Char(','));
 }
 
+QStringList splitFields(const QString &text) {
+  QStringList fields;
+  for (const QString &f : text.split(QLatin1Char(','))) {
+    qsizetype i = 0;
+    while (i < f.size() && f.at(i) == QLatin1Char(' ')) ++i;
+    if (i < f.size()) fields << f.mid(i);
+  }
+  return fields;
+}
+
+QString stripBrackets(QString text) {
+  text.removeIf([](QChar c) {
+    return c == QLatin1Char('[') || c == QLatin1Char(']') || c == QLatin1Char('{') ||
+           c == QLatin1Char('}');
+  });
+  return text;
+}
+
 }  // namespace qv::cti

@@ -1,6 +1,8 @@
 #pragma once
-// Codes of the CTI request/reply channel, as both ends speak them.
+// Codes of the CTI request/reply channel, as both ends speak them, and the
+// field conventions of every CTI text.
 #include <QString>
+#include <QStringList>
 
 namespace qv::cti {
 
@@ -30,5 +32,12 @@ constexpr int RESULT_DONE = 27000;
 // A request text fit for a log: the login's password ("20000,key,agent,
 // password,extension") replaced by "****"; other requests unchanged.
 QString maskSecrets(const QString &request);
+
+// The comma-separated fields of a CTI text: blanks at the start of a field
+// are skipped and empty fields dropped, so later fields move up.
+QStringList splitFields(const QString &text);
+
+// The text without any "[", "]", "{" or "}" (event texts wrap fields in them).
+QString stripBrackets(QString text);
 
 }  // namespace qv::cti

@@ -11,6 +11,7 @@ namespace qv {
 
 constexpr int CTI_REQUEST_PORT = 59002;  // switches to 59003 after a timeout
 constexpr int CTI_REQUEST_PORT_ALT = 59003;
+constexpr int CTI_STATE_PORT = 59149;  // agent-state stream
 constexpr int CTI_STATE_INITIAL = -1;
 constexpr int CTI_STATE_LOGGED_OUT = 31;
 
@@ -28,7 +29,8 @@ struct LoginData {
   int restoreState = -1;   // state to go back to after a temporary one
   bool ctiLogin = false;   // logged in to the CTI server
   bool connected = false;  // event stream confirmed the agent
-  bool receiverRunning = false;
+  // Set by the event receiver thread while its loop runs.
+  std::atomic<bool> receiverRunning{false};
   int liveFailCount = 0;
   // Read by both receiver threads; set once at shutdown.
   std::atomic<bool> stopFlag{false};
