@@ -109,7 +109,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
     m_view->showBanner(html, size, color);
   };
   cti.agentList = [this](const QString &t, int flag) { return OnMQAgentList(t, flag); };
-  cti.startTimerClose = [this](int ms) { timerClose->start(ms); };
+  cti.startTimerClose = [this](int ms) { armTimer(timerClose, ms); };
   cti.stopTimerLive = [this] { timerLive->stop(); };
   m_cti = std::make_unique<CtiRequestClient>(m_state, std::move(cti));
 

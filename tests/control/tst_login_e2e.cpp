@@ -46,7 +46,9 @@ class tst_login_e2e : public QObject {
     QVERIFY(boxes.boxes().isEmpty());
     const auto logins = e.requests(LOGIN);
     QCOMPARE(logins.size(), 1);
-    QCOMPARE(logins[0].text, QStringLiteral("20000,dk01,agent01,demo1234,4001"));
+    // The simulator keeps the login's password to itself ("****"); the
+    // database has checked it.
+    QCOMPARE(logins[0].text, QStringLiteral("20000,dk01,agent01,****,4001"));
     QCOMPARE(registry::read(registry::Root::CurrentUser, "SOFTWARE\\RX730\\CTI Agent_OCX", "Com_ID")
                  ->text,
              QStringLiteral("DEMO"));
@@ -258,6 +260,7 @@ class tst_login_e2e : public QObject {
   // OnRX730_NotLink and the CTI stage runs again without the database.
   void timerCloseLogsInAgainWithoutTheDatabase() {
     qputenv("QV_CTI_LIVE_MS", "300");  // this test is not about the keep-alive's interval
+    const qsizetype logStart = e.logText().size();
     auto f = e.control();
     QVERIFY(f);
     QCOMPARE(e.login(*f, "agent01", "demo1234"), 1);
@@ -266,7 +269,7 @@ class tst_login_e2e : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(f->eventsOf(dispid::OnRX730_NotLink).size(), 1, 8000);
     QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f), QList<int>({1, 1}), 5000);
     QCOMPARE(e.requests(LOGIN).size(), 2);
-    const QString log = e.logText();
+    const QString log = e.logText().mid(logStart);
     QVERIFY(log.contains("Live::[Error] ===>>>> 종료!!!! (5) "));
     QCOMPARE(log.count("상담원 ID: agent01 로그인 성공!!!!!"), 1);  // one database check
     QCOMPARE(log.count("=== Auto Login Timer ===="), 2);
