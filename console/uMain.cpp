@@ -151,7 +151,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   login.dispatch = [this](const Message &m) { return wndProc(m); };
   m_login = std::make_unique<LoginSequence>(
       m_state, *m_cti, LoginTimers{timerAuto_Login, timerMQ_Fail, timerClose, timerLive},
-      std::move(login), this);
+      std::move(login));
   // The handlers of the call-control timers arrive with the call controls
   // and the event dispatch.
 

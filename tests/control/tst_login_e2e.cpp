@@ -276,16 +276,24 @@ class tst_login_e2e : public QObject {
   }
 
   // Releasing the control while logged in logs the agent out.
+  // Both receivers stop and are joined before the control is gone.
   void releasingTheControlLogsOut() {
+    const qsizetype logStart = e.logText().size();
     auto f = e.control();
     QVERIFY(f);
     QCOMPARE(e.login(*f, "agent01", "demo1234"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f), QList<int>{1}, 5000);
-    QTest::qWait(1500);  // the state board's receiver is up as well
+    // The state board starts its receiver 1100 ms after the connect notice.
+    const QString boardStart =
+        QStringLiteral("==Agent_State_ZMQ Start== tcp://127.0.0.1:%1").arg(e.sim->statePort());
+    QTRY_VERIFY_WITH_TIMEOUT(e.logText().mid(logStart).contains(boardStart), 5000);
     e.sim->clearReceivedRequests();
     f.reset();
     QCOMPARE(e.codes(), QList<int>{LOGOUT});
     QVERIFY(!e.sim->agent("4001"));
+    const QString log = e.logText().mid(logStart);
+    QVERIFY(log.contains("==Agent_State_ZMQ END"));
+    QVERIFY(log.contains("[Thread]=================================================END========"));
   }
 };
 
