@@ -13,19 +13,33 @@ target_include_directories(qv_settings INTERFACE ${PROJECT_SOURCE_DIR})
 set(QV_TEST_DB_PORT 53318 CACHE STRING "Port of the database server the tests start")
 set(QV_TEST_DB_DIR ${CMAKE_BINARY_DIR}/test-db)
 
+# State folder of the X server that the CTest fixture "xvfb" starts for the
+# widget tests when there is no DISPLAY (tests/CMakeLists.txt).
+set(QV_TEST_X_DIR ${CMAKE_BINARY_DIR}/test-x)
+
 # Adds one Qt Test executable as a CTest test.
 #   qv_add_test(NAME tst_x SOURCES a.cpp LIBS qv_common [GUI] [FIXTURES db])
+# GUI: the test runs on an X server (DISPLAY, else the fixture's); the others
+# run on the offscreen platform.
 function(qv_add_test)
   cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "SOURCES;LIBS;FIXTURES;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE qv_settings qv_testsupport Qt6::Test ${T_LIBS})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()
   set(env "QV_TEST_ROOT=${CMAKE_BINARY_DIR}/test-home/${T_NAME}")
-  if(NOT T_GUI)
+  if(T_GUI)
+    add_test(NAME ${T_NAME}
+      COMMAND bash ${PROJECT_SOURCE_DIR}/tests/support/on-display $<TARGET_FILE:${T_NAME}>)
+    list(APPEND env "QV_X_DIR=${QV_TEST_X_DIR}")
+    list(APPEND T_FIXTURES xvfb)
+    # One X server for all of them: global key grabs and XTEST presses of one
+    # test must not meet another's.
+    set(T_LOCK x_display)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     list(APPEND env "QT_QPA_PLATFORM=offscreen")
   endif()
   if("db" IN_LIST T_FIXTURES)
@@ -35,6 +49,9 @@ function(qv_add_test)
          "QV_DB_DIR=${QV_TEST_DB_DIR}")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
+  if(T_LOCK)
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK ${T_LOCK})
+  endif()
   if(T_FIXTURES)
     set_tests_properties(${T_NAME} PROPERTIES FIXTURES_REQUIRED "${T_FIXTURES}")
   endif()

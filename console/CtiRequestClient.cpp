@@ -19,17 +19,6 @@ const QString BANNER_TAIL =
 const QString FAIL_LINE = QStringLiteral("        실패(네트워크 오류)!!");
 const QString REBOOT_TEXT = QStringLiteral("컴퓨터를 재부팅 후 다시 실행해 주세요!!!");
 
-// Splits a reply: leading blanks of a field are skipped, empty fields dropped.
-QStringList splitReply(const QString &text) {
-  QStringList fields;
-  for (const QString &f : text.split(QLatin1Char(','))) {
-    qsizetype i = 0;
-    while (i < f.size() && f.at(i) == QLatin1Char(' ')) ++i;
-    if (i < f.size()) fields << f.mid(i);
-  }
-  return fields;
-}
-
 // The request text; nullopt when a field would shift the comma-separated
 // layout (a "," or a line break inside it).
 std::optional<QString> buildRequest(int code, const QStringList &fields) {
@@ -129,7 +118,7 @@ QString CtiRequestClient::readReply(const QByteArray &wire) {
     return {};
   }
   log(QStringLiteral("결과값: %1").arg(*text));
-  const QStringList fields = splitReply(*text);
+  const QStringList fields = cti::splitFields(*text);
   if (fields.size() < 2) {
     log(QStringLiteral("####### >>> except <<<<< ( ZeroMQ_ReqRep_Main ) #############"));
     return {};

@@ -1,14 +1,19 @@
 #include "platform/localsocket.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStringDecoder>
+#include <QTimer>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 namespace qv {
 namespace {
@@ -48,6 +53,43 @@ bool prepareRuntimeDir(const QString &dir, QString *error) {
   return true;
 }
 
+QString systemError(int error) {
+  return QString::fromLocal8Bit(strerror(error));
+}
+
+// Takes the lock that decides who owns a server name and returns the
+// descriptor holding it (closing it, or the process ending, frees the name),
+// or -1 with `error` set. Whether the owner answers does not matter: a busy
+// server keeps its name.
+int lockServerName(const QString &lockPath, const QString &socketPath, QString *error) {
+  const QByteArray native = QFile::encodeName(lockPath);
+  // No link is followed, so nothing planted here makes us create or lock another file.
+  int fd;
+  do fd = ::open(native.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    *error = QStringLiteral("cannot open lock file %1: %2").arg(lockPath, systemError(errno));
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    ::close(fd);
+    *error = QStringLiteral("lock file %1 is not a plain file of this user").arg(lockPath);
+    return -1;
+  }
+  int rc;
+  do rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  while (rc < 0 && errno == EINTR);
+  if (rc != 0) {
+    const int e = errno;
+    ::close(fd);
+    *error = e == EWOULDBLOCK ? QStringLiteral("another program is listening at %1").arg(socketPath)
+                              : QStringLiteral("cannot lock %1: %2").arg(lockPath, systemError(e));
+    return -1;
+  }
+  return fd;
+}
+
 bool peerIsSameUser(QLocalSocket *socket) {
   struct ucred cred {};
   socklen_t len = sizeof cred;
@@ -56,9 +98,15 @@ bool peerIsSameUser(QLocalSocket *socket) {
   return cred.uid == ::geteuid();
 }
 
-const char kBusyProperty[] = "qv_busy";
-
 }  // namespace
+
+// What the server keeps for one client: a child of its socket, gone with it.
+struct MessageServer::Connection : QObject {
+  explicit Connection(QLocalSocket *socket) : QObject(socket), idle(this) {}
+  QTimer idle;         // ends a client that has not completed a line in time
+  QByteArray pending;  // read, not yet handled; at most one line's worth
+  bool busy = false;   // one of its requests is being handled
+};
 
 bool parseMessageRequest(const QByteArray &raw, Message *out, QString *error) {
   QByteArrayView line(raw);
@@ -124,20 +172,23 @@ bool MessageServer::listen(HWND target, const QString &name) {
   if (!prepareRuntimeDir(messageRuntimeDir(), &m_error)) return false;
   const QString path = messageSocketPath(name);
   const QByteArray native = QFile::encodeName(path);
+  int lockFd = lockServerName(messageLockPath(name), path, &m_error);
+  if (lockFd < 0) return false;
+  auto unlock = qScopeGuard([&lockFd] {
+    if (lockFd >= 0) ::close(lockFd);
+  });
 
+  // The name is ours now, so a socket at the path was left by a server that is gone.
   struct stat st {};
   if (::lstat(native.constData(), &st) == 0) {
     if (!S_ISSOCK(st.st_mode)) {
       m_error = QStringLiteral("%1 exists and is not a socket").arg(path);
       return false;
     }
-    QLocalSocket probe;
-    probe.connectToServer(path);
-    if (probe.waitForConnected(1000)) {
-      m_error = QStringLiteral("another program is listening at %1").arg(path);
+    if (::unlink(native.constData()) != 0 && errno != ENOENT) {
+      m_error = QStringLiteral("cannot remove %1: %2").arg(path, systemError(errno));
       return false;
     }
-    QLocalServer::removeServer(path);  // left by a program that died
   }
 
   auto *server = new QLocalServer(this);
@@ -150,24 +201,38 @@ bool MessageServer::listen(HWND target, const QString &name) {
   }
   // Read and write for the user only; execute means nothing on a socket.
   if (::chmod(native.constData(), 0600) != 0) {
-    m_error =
-        QStringLiteral("cannot restrict %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+    m_error = QStringLiteral("cannot restrict %1: %2").arg(path, systemError(errno));
     delete server;
     return false;
   }
   m_server = server;
   m_path = path;
+  m_lockFd = std::exchange(lockFd, -1);
   connect(server, &QLocalServer::newConnection, this, &MessageServer::onNewConnection);
   return true;
 }
 
 void MessageServer::close() {
-  if (!m_server) return;
-  // Connections are children of the server and go with it.
-  delete m_server;
-  m_server = nullptr;
-  m_connections = 0;
-  m_path.clear();
+  if (m_server) {
+    // Connections are children of the server and go with it; so does the socket file.
+    delete m_server;
+    m_server = nullptr;
+    m_connections = 0;
+    m_path.clear();
+  }
+  if (m_lockFd >= 0) {
+    ::close(m_lockFd);  // frees the name
+    m_lockFd = -1;
+  }
+}
+
+qint64 MessageServer::queuedReplyBytes() const {
+  qint64 total = 0;
+  if (m_server) {
+    const auto sockets = m_server->findChildren<QLocalSocket *>(Qt::FindDirectChildrenOnly);
+    for (const QLocalSocket *socket : sockets) total += socket->bytesToWrite();
+  }
+  return total;
 }
 
 void MessageServer::onNewConnection() {
@@ -175,6 +240,15 @@ void MessageServer::onNewConnection() {
   while (self && m_server) {
     QLocalSocket *socket = m_server->nextPendingConnection();
     if (!socket) break;
+    // What the client sends beyond one line waits in the kernel, not here.
+    socket->setReadBufferSize(kMessageLineMax);
+    // Every connection, a refused one too, ends when it has not completed a
+    // line in time, so silent clients cannot hold the slots.
+    auto *c = new Connection(socket);
+    c->idle.setSingleShot(true);
+    c->idle.setInterval(m_idleTimeoutMs);
+    connect(&c->idle, &QTimer::timeout, socket, &QLocalSocket::abort);
+    c->idle.start();
     const char *refusal = !peerIsSameUser(socket)            ? "ERR permission denied\n"
                           : m_connections >= kMaxConnections ? "ERR busy\n"
                                                              : nullptr;
@@ -189,37 +263,61 @@ void MessageServer::onNewConnection() {
       --m_connections;
       socket->deleteLater();
     });
-    connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(socket); });
-    serve(socket);
+    connect(socket, &QLocalSocket::readyRead, this, [this, socket, c] { serve(socket, c); });
+    serve(socket, c);
   }
 }
 
-void MessageServer::serve(QLocalSocket *socket) {
+void MessageServer::serve(QLocalSocket *socket, Connection *c) {
   // wndProc may run a nested event loop (a message box); lines that arrive
   // meanwhile wait for this loop instead of overtaking the current one.
-  if (socket->property(kBusyProperty).toBool()) return;
-  QPointer<QLocalSocket> guard(socket);
+  if (c->busy) return;
+  QPointer<QLocalSocket> guard(socket);  // c lives as long as the socket
   QPointer<MessageServer> self(this);
-  socket->setProperty(kBusyProperty, true);
+  c->busy = true;
+  bool answered = false;
+  qsizetype from = 0;  // where the next line starts in c->pending
   while (guard && self && socket->state() == QLocalSocket::ConnectedState) {
-    if (!socket->canReadLine()) {
-      if (socket->bytesAvailable() >= kMessageLineMax) {
+    const qsizetype end = c->pending.indexOf('\n', from);
+    if (end < 0) {
+      c->pending.remove(0, from);
+      from = 0;
+      if (c->pending.size() >= kMessageLineMax) {
         socket->write("ERR line too long\n");
         socket->disconnectFromServer();
+        break;
       }
-      break;
+      // No more than completes one line. Reading the socket's buffer empty is
+      // also what lets it read from the kernel again once it was full.
+      const QByteArray more = socket->read(kMessageLineMax - c->pending.size());
+      if (more.isEmpty()) break;
+      c->pending += more;
+      continue;
     }
-    QByteArray line = socket->readLine(kMessageLineMax + 1);  // reads at most n - 1
-    if (!line.endsWith('\n')) {
-      socket->write("ERR line too long\n");
-      socket->disconnectFromServer();
-      break;
-    }
-    line.chop(1);
+    const QByteArray line = c->pending.mid(from, end - from);
+    from = end + 1;
+    // A request being handled is no idle time, however long wndProc takes.
+    c->idle.stop();
+    answered = true;
     const QByteArray reply = answer(line);
-    if (guard) guard->write(reply);
+    if (!guard || !queueReply(socket, reply)) break;
   }
-  if (guard) guard->setProperty(kBusyProperty, false);
+  if (guard) {
+    c->pending.remove(0, from);
+    c->busy = false;
+    if (answered) c->idle.start();
+  }
+}
+
+bool MessageServer::queueReply(QLocalSocket *socket, const QByteArray &reply) {
+  socket->write(reply);
+  // Hand what the kernel takes to it; what stays here belongs to a client
+  // that does not read its answers, and it is dropped before it grows.
+  while (socket->bytesToWrite() > kMaxQueuedReplyBytes && socket->flush()) {
+  }
+  if (socket->bytesToWrite() <= kMaxQueuedReplyBytes) return true;
+  socket->abort();
+  return false;
 }
 
 QByteArray MessageServer::answer(const QByteArray &line) {

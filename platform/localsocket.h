@@ -6,6 +6,8 @@
 // Wire format (UTF-8, one line each way):
 //   request  "<msg> <wParam> <lParam>[ <text>]\n"   (decimal numbers)
 //   answer   "<result>\n"  or  "ERR <reason>\n"
+// A connection that has not completed a line for the idle timeout, or that
+// leaves more answers unread than the queue bound, is closed.
 #include <unistd.h>
 #include <QByteArray>
 #include <QObject>
@@ -42,6 +44,11 @@ inline QString messageSocketPath(const QString &name = QString::fromLatin1(kMess
   return messageRuntimeDir() + QStringLiteral("/quorvane-") + name + QStringLiteral(".sock");
 }
 
+// Whoever holds an flock on this file beside the socket owns the name.
+inline QString messageLockPath(const QString &name = QString::fromLatin1(kMessageServerName)) {
+  return messageRuntimeDir() + QStringLiteral("/quorvane-") + name + QStringLiteral(".lock");
+}
+
 // The request line for one message; the text must not hold a line break.
 inline QByteArray formatMessageRequest(const Message &m) {
   QByteArray line = QByteArray::number(m.msg) + ' ' + QByteArray::number(qint64(m.wParam)) + ' ' +
@@ -62,8 +69,9 @@ class MessageServer : public QObject {
 
   // Listens at messageSocketPath(name) and passes each request to `target`.
   // Fails when the runtime folder is not the user's own private folder, when
-  // another live server holds the name, or when the path is not a socket.
-  // A socket file left behind by a dead server is replaced.
+  // another server holds the lock on messageLockPath(name) (however busy it
+  // is), or when the path is not a socket. A socket file left behind by a
+  // server that is gone is replaced.
   bool listen(HWND target, const QString &name = QString::fromLatin1(kMessageServerName));
   void close();
   bool isListening() const;
@@ -76,11 +84,27 @@ class MessageServer : public QObject {
   // number through. Others are answered "ERR message not accepted".
   void setAllowedMessages(const QSet<unsigned> &msgs) { m_allowed = msgs; }
 
+  // A connection is closed when it has not completed a request line for this
+  // long (counted from the connect or the last answer; not while its request
+  // is being handled). Applies to connections accepted afterwards.
+  void setIdleTimeout(int ms) { m_idleTimeoutMs = qMax(1, ms); }
+  int idleTimeout() const { return m_idleTimeoutMs; }
+
+  // Open connections that hold a slot.
+  int connectionCount() const { return m_connections; }
+  // Answer bytes waiting in this process for clients to read them.
+  qint64 queuedReplyBytes() const;
+
   static constexpr int kMaxConnections = 16;
+  static constexpr int kDefaultIdleTimeoutMs = 5000;
+  // A client with more unread answers than this queued here is dropped.
+  static constexpr qint64 kMaxQueuedReplyBytes = 64 * 1024;
 
  private:
+  struct Connection;
   void onNewConnection();
-  void serve(QLocalSocket *socket);
+  void serve(QLocalSocket *socket, Connection *c);
+  bool queueReply(QLocalSocket *socket, const QByteArray &reply);
   QByteArray answer(const QByteArray &line);
 
   QLocalServer *m_server = nullptr;
@@ -89,6 +113,8 @@ class MessageServer : public QObject {
   HWND m_target = 0;
   QSet<unsigned> m_allowed;
   int m_connections = 0;
+  int m_idleTimeoutMs = kDefaultIdleTimeoutMs;
+  int m_lockFd = -1;  // holds the flock while listening
 };
 
 }  // namespace qv

@@ -4,8 +4,8 @@ qv_add_test(NAME tst_ctisim_protocol
   LIBS qv_cti_sim qv_common)
 qv_add_test(NAME tst_ctisim_server
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ctisim_server.cpp ${CMAKE_CURRENT_LIST_DIR}/SimTestUtil.h
-  LIBS qv_cti_sim qv_common Qt6::Network PkgConfig::ZMQ)
+  LIBS qv_cti_sim qv_common Qt6::Network qv_zmq)
 qv_add_test(NAME tst_ctisim_program
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_ctisim_program.cpp ${CMAKE_CURRENT_LIST_DIR}/SimTestUtil.h
-  LIBS qv_cti_sim qv_common Qt6::Network PkgConfig::ZMQ)
+  LIBS qv_cti_sim qv_common Qt6::Network qv_zmq)
 add_dependencies(tst_ctisim_program cti_sim)
