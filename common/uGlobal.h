@@ -153,7 +153,10 @@ struct ConsoleState {
   QString modeText;            // one of the MODE_ texts or empty
   bool hangupHandled = false;  // one call end is processed once
   bool closing = false;
-  bool hidden = false;  // console hidden by the agent
+  bool mapOpened = false;             // the map viewer was opened for this call
+  bool mapAutoClose = false;          // the popup closes the map viewer with the call
+  bool queueAlarmFileExists = false;  // the queue alarm's sound file, at login
+  bool hidden = false;                // console hidden by the agent
   bool trayRestored = true;
   int agentCount = 0;  // entries of the agent directory
   int screenWidth = 0;
