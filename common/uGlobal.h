@@ -127,7 +127,9 @@ struct ConsoleState {
   QString modeText;            // one of the MODE_ texts or empty
   bool hangupHandled = false;  // one call end is processed once
   bool closing = false;
-  bool hidden = false;  // console hidden by the agent
+  bool mapOpened = false;             // the map viewer was opened for this call
+  bool queueAlarmFileExists = false;  // the queue alarm's sound file, at login
+  bool hidden = false;                // console hidden by the agent
   bool trayRestored = true;
   int agentCount = 0;  // entries of the agent directory
   int screenWidth = 0;

@@ -41,6 +41,15 @@ namespace {
 
 const QString STRIP_FONT = QStringLiteral("NanumGothic");
 
+QString stateButtonStyle(const char *background) {
+  return QStringLiteral(
+             "QToolButton { color: #ffffff; border: 1px solid #5c7aa6; border-radius: 4px;"
+             " background: %1; padding-right: 14px; }"
+             "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: "
+             "right center; right: 4px; }")
+      .arg(QLatin1String(background));
+}
+
 HotSpotImage *buttonSet(QWidget *form, const QString &panelName, const QString &imageName,
                         const QString &svg, QWidget **panelOut) {
   auto *panel = new QWidget(form);
@@ -107,11 +116,7 @@ StripView::StripView(QWidget *form) : m_form(form) {
   stateFont.setBold(true);
   bAgent_State->setFont(stateFont);
   bAgent_State->setStyleSheet(
-      "QToolButton { color: #ffffff; border: 1px solid #5c7aa6; border-radius: 4px;"
-      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a6a99, stop:1 #2c4468);"
-      " padding-right: 14px; }"
-      "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right "
-      "center; right: 4px; }");
+      stateButtonStyle("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a6a99, stop:1 #2c4468)"));
 
   panel_RevCall = nullptr;
   HotSpotImage_RevCall = buttonSet(form, "panel_RevCall", "HotSpotImage_RevCall",
@@ -199,6 +204,11 @@ void StripView::Hotimage_Visible(int set) {
   panel_Hold->setVisible(set == SET_CALL_CONTROL);
   panel_RevCall->setVisible(set == SET_ANSWER);
   if (panel_Msg && panel_Msg->isVisible()) panel_Msg->raise();
+}
+
+void StripView::clearStateColours() {
+  // No state colour until the first state arrives: the strip's own plain face.
+  bAgent_State->setStyleSheet(stateButtonStyle("#2c4468"));
 }
 
 void StripView::showBanner(const QString &html, int pointSize, const QColor &color) {

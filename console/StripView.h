@@ -37,6 +37,8 @@ class StripView {
   void Hotimage_Visible(int set);
 
   void showBanner(const QString &html, int pointSize, const QColor &color);
+  // bAgent_State without its state colours (start of a login).
+  void clearStateColours();
   void applyHotKeyHints(const HotKeyHints &hints);
   // The queue alarm's media player (on the "로그" page's form), made on first use.
   QMediaPlayer *mediaPlayer();

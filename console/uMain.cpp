@@ -4,8 +4,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QMediaPlayer>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -14,11 +16,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include "common/Clock.h"
 #include "common/uUtil.h"
 #include "console/ConsoleHotKeys.h"
 #include "console/CtiRequestClient.h"
+#include "console/LoginSequence.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "platform/hotkeys.h"
@@ -98,7 +102,6 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   timeAutoWait = makeTimer("timeAutoWait", 1000);
   timeManual_State = makeTimer("timeManual_State", 1000);
   timerMonitor = makeTimer("timerMonitor", 1000);
-  connect(timerLive, &QTimer::timeout, this, &TfrmMain_MV36_Agent::timerLiveTimer);
 
   CtiHooks cti;
   cti.log = [this](const QString &t) { ShowListBox(t); };
@@ -109,14 +112,63 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   cti.startTimerClose = [this](int ms) { timerClose->start(ms); };
   cti.stopTimerLive = [this] { timerLive->stop(); };
   m_cti = std::make_unique<CtiRequestClient>(m_state, std::move(cti));
-  // The handlers of these timers arrive with the login sequence, the call
-  // controls and the event dispatch.
+
+  LoginHooks login;
+  login.log = [this](const QString &t) { ShowListBox(t); };
+  login.banner = [this](const QString &html, int size, const QColor &color) {
+    m_view->showBanner(html, size, color);
+  };
+  login.hideBanner = [this] { m_view->panel_Msg->hide(); };
+  login.funInit = [this] { FunInit(); };
+  login.regRead = [this] { Reg_Read(); };
+  login.funClose = [this] { return FunClose(); };
+  login.clearStateColours = [this] { m_view->clearStateColours(); };
+  login.registerLoginHotKeys = [this] {
+    m_hotKeys->registerLoginKeys(m_state.settings);
+    m_view->applyHotKeyHints(hotKeyHints(m_state.settings));
+  };
+  login.showDialSet = [this] {
+    // GroupBox_CallAnswer / GroupBox_CallControl / GroupBox_MakeCall come
+    // with the call controls.
+    m_view->Hotimage_Visible(StripView::SET_DIAL);
+  };
+  login.loadQueueAlarm = [this](const QString &file) {
+    if (file.isEmpty() || !QFileInfo::exists(file)) return false;
+    m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
+    return true;
+  };
+  login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
+  login.setQueueLines = [this](const QStringList &lines) {
+    m_view->lbMonitor->clear();
+    m_view->lbMonitor->addItems(lines);
+  };
+  login.stopAutoWait = [this] { timeAutoWait->stop(); };
+  login.hostNotify = [this](unsigned code, const QString &text) { return Host_Notify(code, text); };
+  login.viewsNotify = [this](unsigned code, const QString &text) {
+    for (HWND h : {hLogView_Handle, hStateBoard_Handle})
+      if (h) sendMessage(h, WM_USER + code, 0, 0, text);
+  };
+  login.dispatch = [this](const Message &m) { return wndProc(m); };
+  m_login = std::make_unique<LoginSequence>(
+      m_state, *m_cti, LoginTimers{timerAuto_Login, timerMQ_Fail, timerClose, timerLive},
+      std::move(login), this);
+  // The handlers of the call-control timers arrive with the call controls
+  // and the event dispatch.
 
   FormCreate();
 }
 
 TfrmMain_MV36_Agent::~TfrmMain_MV36_Agent() {
+  shutdown();
   m_hotKeys.reset();  // releases the key grabs and atoms still held
+}
+
+void TfrmMain_MV36_Agent::shutdown() {
+  m_login->shutdown();
+}
+
+void TfrmMain_MV36_Agent::setDataModule(TdmMySql_MV36 *dm) {
+  m_login->setDataModule(dm);
 }
 
 QTimer *TfrmMain_MV36_Agent::makeTimer(const char *name, int interval) {
@@ -249,6 +301,9 @@ int TfrmMain_MV36_Agent::FunClose() {
     ~Running() { flag = false; }
   } running{m_closeRunning};
 
+  // After a logout no automatic login may follow, also not one pending for
+  // an agent who never got logged in.
+  m_login->stopTimers();
   if (m_state.login.loggedOut()) {
     showLogoutBanner();
     m_state.login.ctiState = CTI_STATE_LOGGED_OUT;
@@ -257,7 +312,7 @@ int TfrmMain_MV36_Agent::FunClose() {
 
   ShowListBox(QStringLiteral("== 종료 중---- ==================\r\n"));
   m_state.closing = true;
-  m_state.login.stopFlag = true;  // both receivers end within one receive timeout
+  m_login->stopReceivers();  // both receivers end within one receive timeout
   if (m_state.login.ctiLogin) m_cti->CTI_MQ_Logout();
   serviceDirectory().release();
   // The telephony socket thread, when in use, is asked to terminate here; a
@@ -274,12 +329,7 @@ int TfrmMain_MV36_Agent::FunClose() {
 int TfrmMain_MV36_Agent::fAgent_Login(const QString &agentId, const QString &pwd,
                                       const QString &compCode, const QString &serverIp,
                                       const QString &exten) {
-  // The login sequence (database check, site information, CTI login) is not
-  // in this build yet: report that no usable database answer came back.
-  ShowListBox(QStringLiteral("로그인 요청: ID[%1] PWD[%2] 회사[%3] 서버[%4] 내선[%5]")
-                  .arg(agentId, pwd.isEmpty() ? QString() : QStringLiteral("****"), compCode,
-                       serverIp, exten));
-  return -9;
+  return m_login->fAgent_Login(agentId, pwd, compCode, serverIp, exten);
 }
 
 int TfrmMain_MV36_Agent::fMake_Call(const QString &number, const QString &cid) {
@@ -310,9 +360,54 @@ LRESULT TfrmMain_MV36_Agent::wndProc(const Message &m) {
     }
     return 0;
   }
-  // The console's message table (CTI events, partner requests) arrives with
-  // the event dispatch.
+  try {
+    return dispatchEvent(m);
+  } catch (...) {
+    ShowListBox(QStringLiteral(">>> except <<<<< ( %1 ) $$$$$$$").arg(m.msg));
+  }
   return 0;
+}
+
+LRESULT TfrmMain_MV36_Agent::dispatchEvent(const Message &m) {
+  switch (m.msg) {
+    case WM_USER + 30001:
+      m_login->OnConnected();
+      break;
+    case WM_USER + 30002:
+      m_login->OnLoginFailEvent(m.text);
+      break;
+    case WM_USER + 27003:
+      m_login->OnReconnect();
+      break;
+    case WM_USER + 27008:
+      m_login->OnPhoneLost();
+      break;
+    case WM_USER + 30005: {
+      const QStringList f = m.text.split(QLatin1Char(','), Qt::SkipEmptyParts);
+      OnMQAgentChangeState(f.size() > 1 ? f.at(1).trimmed().toInt() : 0);
+      break;
+    }
+    case WM_USER + 90001:
+      m_login->OnNetworkError();
+      break;
+    case WM_USER + 90002:
+      m_login->OnReceiverEnd();
+      break;
+    default:
+      // The rest of the message table (ring, call end, queue, partner
+      // requests) arrives with the event dispatch; 30013 and 90003 are
+      // ignored by design.
+      break;
+  }
+  return 0;
+}
+
+void TfrmMain_MV36_Agent::OnMQAgentChangeState(int iStateCode) {
+  ShowListBox(QStringLiteral("[EVENT]상담원 상태 변경!!!![ %1]").arg(iStateCode));
+  m_state.login.ctiState = iStateCode;
+  // Buttons, state caption and the per-state steps come with the call
+  // controls; the link-loss rule is the login's.
+  if ((iStateCode == 31 || iStateCode == 0) && !m_state.closing) m_login->OnLinkLost();
 }
 
 void TfrmMain_MV36_Agent::bringToFront() {
@@ -410,7 +505,7 @@ void TfrmMain_MV36_Agent::pmRemoteClick() {
 }
 
 void TfrmMain_MV36_Agent::timerLiveTimer() {
-  m_cti->CTI_MQ_Live();
+  m_login->timerLiveTimer();
 }
 
 int TfrmMain_MV36_Agent::OnMQAgentList(const QString &strAgentList, int iFlag) {

@@ -19,6 +19,8 @@ namespace qv {
 class StripView;
 class ConsoleHotKeys;
 class CtiRequestClient;
+class LoginSequence;
+class TdmMySql_MV36;
 struct HotSpot;
 }  // namespace qv
 
@@ -30,10 +32,19 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
 
   // The control's window; every host notification goes there.
   qv::HWND hParent_Handle = 0;
+  // The customer log view and the agent state board beside the console; they
+  // hear of a successful login.
+  qv::HWND hLogView_Handle = 0;
+  qv::HWND hStateBoard_Handle = 0;
+  // The control's data module, which the login runs on.
+  void setDataModule(qv::TdmMySql_MV36 *dm);
 
   int fAgent_Login(const QString &agentId, const QString &pwd, const QString &compCode,
                    const QString &serverIp, const QString &exten);
   int FunClose();
+  // The control goes away: log out of the CTI server and join the receiver
+  // before anything they use is destroyed. Idempotent.
+  void shutdown();
   int fMake_Call(const QString &number, const QString &cid);
   const qv::CurrentCall &currentCall() const { return m_state.call; }
   qv::LRESULT wndProc(const qv::Message &m) override;
@@ -67,6 +78,9 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   // Agent list of a command reply (flag 0) or of the event (flag 1).
   int OnMQAgentList(const QString &strAgentList, int iFlag);
   void timerLiveTimer();
+  // State change event: the agent's state and the link-loss rule.
+  void OnMQAgentChangeState(int iStateCode);
+  qv::LoginSequence &login() { return *m_login; }
   int alphaBlendValue() const { return m_alphaBlendValue; }
   // Identifier of a hotkey name (its global atom); 0 when not registered.
   int hotKeyId(const QString &name) const;
@@ -82,12 +96,14 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void bringToFront();
   void addListLine(const QString &line);
   void showLogoutBanner();
+  qv::LRESULT dispatchEvent(const qv::Message &m);
   QTimer *makeTimer(const char *name, int interval);
 
   qv::ConsoleState m_state;
   std::unique_ptr<qv::StripView> m_view;
   std::unique_ptr<qv::ConsoleHotKeys> m_hotKeys;
   std::unique_ptr<qv::CtiRequestClient> m_cti;
+  std::unique_ptr<qv::LoginSequence> m_login;
   bool m_closeRunning = false;
   bool m_shownOnce = false;
   int m_alphaBlendValue = 255;
