@@ -158,7 +158,8 @@ QString StateCodeToText(int code) {
 }
 
 bool CheckTargetBusy(int state) {
-  return (state >= 4 && state <= 8) || (state >= 21 && state <= 24);
+  // A ringing colleague (7) can still be offered an extension call.
+  return (state >= 4 && state <= 8 && state != 7) || (state >= 21 && state <= 24);
 }
 
 QString formatUseTime(int seconds) {
@@ -179,11 +180,11 @@ QString tileMarkup(const RAgentState &e, const QString &ownAgentId) {
   auto line = [&](const char *colour) {
     return QStringLiteral("<BR><FONT color=\"%1\"><B>- %2</B>").arg(QLatin1String(colour), s);
   };
-  if (s == QLatin1String("상담대기")) {
+  if (s == QStringLiteral("상담대기")) {
     m += line("clBlue") + t;
-  } else if (s == QLatin1String("업무처리")) {
+  } else if (s == QStringLiteral("업무처리")) {
     m += line("clGreen") + t;
-  } else if (s == QLatin1String("상담중") || s == QLatin1String("OB상담중")) {
+  } else if (s == QStringLiteral("상담중") || s == QStringLiteral("OB상담중")) {
     m += line("clRed") + t +
          QStringLiteral("<BR><FONT color=\"clRed\"><B>[%1]</B>")
              .arg(Phone_Format(e.sAni_No).toHtmlEscaped());

@@ -71,7 +71,7 @@ ParseResult SetAgentStateList(const QString &text, const AgentDirectoryRef &dire
 
 // The board's own state texts (they differ from the console's in 2 and 16).
 QString StateCodeToText(int code);
-// Busy: 4 to 8 or 21 to 24.
+// Busy: in a call (4 to 6, 8, 21 to 24); ringing (7) is not.
 bool CheckTargetBusy(int state);
 // "hh:mm:ss" of a number of seconds.
 QString formatUseTime(int seconds);
