@@ -47,6 +47,10 @@ QString TileList::markupToHtml(const QString &markup) {
     last = m.capturedEnd();
   }
   html += QStringView(markup).mid(last);
+  // An empty paragraph takes no line.
+  static const QRegularExpression emptyParagraph(QStringLiteral("<P[^>]*>\\s*</P>"),
+                                                 QRegularExpression::CaseInsensitiveOption);
+  html.remove(emptyParagraph);
   return html;
 }
 
@@ -154,7 +158,8 @@ void TileList::paintEvent(QPaintEvent *) {
     doc.setHtml(m_tiles.at(i).html);
     doc.setTextWidth(r.width());
     p.save();
-    p.translate(r.topLeft());
+    // Vertically centred in the tile.
+    p.translate(r.left(), r.top() + qMax(0.0, (r.height() - doc.size().height()) / 2));
     doc.drawContents(&p, QRectF(0, 0, r.width(), r.height()));
     p.restore();
   }

@@ -3,3 +3,6 @@
 qv_add_test(NAME tst_agentstateboard
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_agentstateboard.cpp ${CMAKE_CURRENT_LIST_DIR}/BoardFixture.h
   LIBS qv_views qv_cti_sim)
+qv_add_test(NAME tst_cti_agent_state
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_cti_agent_state.cpp ${CMAKE_CURRENT_LIST_DIR}/BoardFixture.h
+  LIBS qv_views qv_cti_sim GUI)

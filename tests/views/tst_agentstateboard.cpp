@@ -405,6 +405,9 @@ class TestAgentStateBoard : public QObject {
            "color=\"clRed\">c<FONT color=\"clGreen\">"
         << "<BR><FONT color=\"#0000ff\"><B>- a</B><FONT color=\"#000000\">[b]<FONT "
            "color=\"#ff0000\">c<FONT color=\"#008000\">";
+    QTest::newRow("empty paragraph takes no line")
+        << "<B><P align=\"center\"></P><FONT color=\"clGray\">a (1)</B>"
+        << "<B><FONT color=\"#808080\">a (1)</B>";
     QTest::newRow("unknown name kept") << "<FONT color=\"clNope\">x"
                                        << "<FONT color=\"clNope\">x";
     QTest::newRow("text that looks alike is text") << "clRed"
