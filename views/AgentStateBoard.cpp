@@ -23,10 +23,14 @@ const QString ADMIN = QStringLiteral("ADMIN");
 int AgentDirectoryRef::find(const QString &compKey, const QString &key) const {
   // compKey + "-" + id == key exactly when key starts with compKey + "-" and
   // the rest is id.
-  const qsizetype n = compKey.size();
-  if (!byId || !entries || key.size() <= n || key.at(n) != QLatin1Char('-') ||
-      !key.startsWith(compKey))
+  if (!entries) return 0;
+  if (!byId) {
+    for (int k = 1; k <= count; ++k)
+      if (compKey + QLatin1Char('-') + entries[k].strAgentID == key) return k;
     return 0;
+  }
+  const qsizetype n = compKey.size();
+  if (key.size() <= n || key.at(n) != QLatin1Char('-') || !key.startsWith(compKey)) return 0;
   const int k = byId->value(key.mid(n + 1), 0);
   return k >= 1 && k <= count ? k : 0;
 }

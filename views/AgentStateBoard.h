@@ -47,7 +47,7 @@ struct AgentDirectoryRef {
   const QHash<QString, int> *byId = nullptr;
 
   // The first entry k for which compKey + "-" + strAgentID equals key; 0 when
-  // none.
+  // none. Without the index every entry is compared in order.
   int find(const QString &compKey, const QString &key) const;
 };
 

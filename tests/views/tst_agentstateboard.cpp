@@ -237,7 +237,10 @@ class TestAgentStateBoard : public QObject {
     t->agents[6].strAgentID = "V-x-1";
     t->agents[1].strAgentID = "";
     indexAgentDirectory(*t);
-    QCOMPARE(ref(*t).find(compKey, key), linearFind(*t, compKey, key));
+    const int expected = linearFind(*t, compKey, key);
+    QCOMPARE(ref(*t).find(compKey, key), expected);
+    QCOMPARE((AgentDirectoryRef{t->agents.data(), t->agentCount, nullptr}.find(compKey, key)),
+             expected);
   }
 
   void stateTexts_data() {
