@@ -98,6 +98,10 @@ LoginResultRow loginResultRow(int result) {
   return row;
 }
 
+void armTimer(QTimer *timer, int ms) {
+  if (!timer->isActive() || timer->interval() != ms) timer->start(ms);
+}
+
 LoginTimings LoginTimings::fromEnvironment() {
   LoginTimings t;
   t.liveMs = envInterval("QV_CTI_LIVE_MS", t.liveMs);
@@ -275,7 +279,7 @@ int LoginSequence::fAgent_Login(const QString &sLogin_ID, const QString &sLogin_
   l.stopFlag = false;
   m_timers.mqFail->stop();
   m_timers.close->stop();
-  m_timers.autoLogin->start(m_timings.autoLoginMs);
+  armTimer(m_timers.autoLogin, m_timings.autoLoginMs);
   return 1;
 }
 
@@ -319,10 +323,10 @@ void LoginSequence::CTI_MQ_Login() {
     l.stopFlag = false;
     l.eventPort = result;
     startReceiver();
-    m_timers.live->start(m_timings.liveMs);
+    armTimer(m_timers.live, m_timings.liveMs);
     if (m_hooks.hideBanner) m_hooks.hideBanner();
   }
-  if (row.retryMs > 0) m_timers.mqFail->start(row.retryMs);
+  if (row.retryMs > 0) armTimer(m_timers.mqFail, row.retryMs);
   if (row.hostCode != 0 && m_hooks.hostNotify)
     m_hooks.hostNotify(30001, QString::number(row.hostCode));
 }
@@ -431,14 +435,14 @@ void LoginSequence::OnReconnect() {
   banner(HEAD + QStringLiteral("  연결이 끊어져 다시 로그인 중 입니다!!</B><BR><B>   잠시만 기다려 "
                                "주세요!!!!!</B>"),
          12, RED);
-  m_timers.mqFail->start(2000);
+  armTimer(m_timers.mqFail, 2000);
 }
 
 void LoginSequence::OnPhoneLost() {
   banner(HEAD + QStringLiteral(" 전화기 연결이 끊어졌습니다!!</B><BR><B>   잠시만 기다려 "
                                "주세요!!!!!</B>"),
          12, RED);
-  m_timers.mqFail->start(2000);
+  armTimer(m_timers.mqFail, 2000);
 }
 
 void LoginSequence::OnNetworkError() {
@@ -461,7 +465,7 @@ void LoginSequence::OnReceiverEnd() {
   }
   log(QStringLiteral(">>>FREE>>>>>>>>>>>>90002>>>>>>11111111>>>>>>>>>"));
   // A logout or login already scheduled is the recovery.
-  if (!m_state.closing && !recoveryPending()) m_timers.mqFail->start(500);
+  if (!m_state.closing && !recoveryPending()) armTimer(m_timers.mqFail, 500);
 }
 
 void LoginSequence::OnLinkLost() {
@@ -483,9 +487,9 @@ void LoginSequence::timerMQ_FailTimer() {
   m_timers.mqFail->stop();
   stopReceivers();
   if (m_cti.CTI_MQ_Logout() == 1)
-    m_timers.autoLogin->start(m_timings.autoLoginMs);
+    armTimer(m_timers.autoLogin, m_timings.autoLoginMs);
   else
-    m_timers.mqFail->start(6000);
+    armTimer(m_timers.mqFail, 6000);
   log(QStringLiteral("=== MQ Fail - Log OUT ====\r\n\r\n"));
 }
 

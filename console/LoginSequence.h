@@ -40,6 +40,12 @@ struct LoginResultRow {
 bool isEventPort(int result);  // 59401 to 59499
 LoginResultRow loginResultRow(int result);
 
+// Starts a timer with an interval the way the console's timers start: one
+// already running with that interval keeps its course (so the fifth and every
+// later failed keep-alive do not keep postponing timerClose); a new interval
+// starts it afresh.
+void armTimer(QTimer *timer, int ms);
+
 // --- intervals -------------------------------------------------------------------
 
 // Intervals of the login and its receiver. The defaults are the system's;

@@ -109,7 +109,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
     m_view->showBanner(html, size, color);
   };
   cti.agentList = [this](const QString &t, int flag) { return OnMQAgentList(t, flag); };
-  cti.startTimerClose = [this](int ms) { timerClose->start(ms); };
+  cti.startTimerClose = [this](int ms) { armTimer(timerClose, ms); };
   cti.stopTimerLive = [this] { timerLive->stop(); };
   m_cti = std::make_unique<CtiRequestClient>(m_state, std::move(cti));
 
@@ -151,7 +151,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   login.dispatch = [this](const Message &m) { return wndProc(m); };
   m_login = std::make_unique<LoginSequence>(
       m_state, *m_cti, LoginTimers{timerAuto_Login, timerMQ_Fail, timerClose, timerLive},
-      std::move(login), this);
+      std::move(login));
   // The handlers of the call-control timers arrive with the call controls
   // and the event dispatch.
 

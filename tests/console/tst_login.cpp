@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QListWidget>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -15,6 +16,7 @@
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "console/uMain.h"
+#include "common/uUtil.h"
 #include "data/uUserClass.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
@@ -109,6 +111,9 @@ class TestLogin : public QObject {
 
   void init() {
     sim::SimConfig cfg;
+    // Event ports in the console's range, from a place of this run's own.
+    cfg.eventPortFirst = 59401 + int(QRandomGenerator::global()->bounded(90));
+    cfg.eventPortLast = 59499;
     cfg.requestPorts = {0, 0};
     cfg.statePort = 0;
     cfg.telephonyPort = -1;
@@ -232,7 +237,7 @@ class TestLogin : public QObject {
     QVERIFY(agent);
     const QList<sim::RequestRecord> reqs = sim->receivedRequests();
     QCOMPARE(reqs.size(), 1);
-    QCOMPARE(reqs[0].text, QStringLiteral("20000,dk01,agent01,pw-01,4001"));
+    QCOMPARE(reqs[0].text, QStringLiteral("20000,dk01,agent01,****,4001"));  // logged masked
     const LoginData &l = form->state().login;
     QCOMPARE(l.eventPort, agent->eventPort);
     QCOMPARE(form->login().receiverPort(), agent->eventPort);
@@ -367,11 +372,11 @@ class TestLogin : public QObject {
   // timerClose: FunClose, then the CTI stage again without the database, the
   // host told; the services of the login stay findable.
   void timerCloseLogsInAgainAndKeepsTheServices() {
+    makeConsole();  // its start-up makes a new, empty directory
     auto dir = std::make_shared<TMyCollection>();
     dir->AddParameter("1588-1001", "0215881001", "15881001", "일반상담", "tavi", "N", "", 0, "",
                       "1001");
     serviceDirectory().publish(dir);
-    makeConsole();
     ctiLoginAndConnect();
     timer("timerClose")->start(2000);
     QTRY_COMPARE_WITH_TIMEOUT(host->texts(30002).size(), 1, 4000);
@@ -444,8 +449,7 @@ class TestLogin : public QObject {
     QCOMPARE(st.agent.autoWaitSec, 10);
 
     QTRY_COMPARE_WITH_TIMEOUT(host->texts(30001), QStringList{"1"}, 5000);
-    QCOMPARE(sim->receivedRequests().first().text,
-             QStringLiteral("20000,dk01,agent01,demo1234,4001"));
+    QCOMPARE(sim->receivedRequests().first().text, QStringLiteral("20000,dk01,agent01,****,4001"));
     // The CTI stage's FunInit leaves the agent's options as the database gave them.
     QCOMPARE(st.agent.autoAnswer, false);
     QCOMPARE(st.agent.numberMask, true);

@@ -4,6 +4,7 @@
 // (the request and state ports reach the control through its settings), the
 // fixture database, and readers for the host's events and the log.
 #include <QFile>
+#include <QRandomGenerator>
 #include <QtTest>
 #include <memory>
 
@@ -30,6 +31,12 @@ class LoginE2E {
   // restarted server has them); event ports in the system's range.
   bool startSim(const QList<int> &requestPorts = {0, 0}, int statePort = 0) {
     sim::SimConfig cfg;
+    // The console takes only 59401 to 59499 as event ports. Test programs
+    // running at the same time start their search at different places, so a
+    // port one of them gives up is seldom the next another binds.
+    if (!m_eventPortFirst) m_eventPortFirst = 59401 + int(QRandomGenerator::global()->bounded(90));
+    cfg.eventPortFirst = m_eventPortFirst;
+    cfg.eventPortLast = 59499;
     cfg.requestPorts = requestPorts;
     cfg.statePort = statePort;
     cfg.telephonyPort = -1;
@@ -53,7 +60,7 @@ class LoginE2E {
   std::unique_ptr<ControlFixture> control() {
     auto f = std::make_unique<ControlFixture>();
     if (com::FAILED(f->create()) || com::FAILED(f->connectSink()) ||
-        com::FAILED(f->call(com::dispid::Agent_Init)))
+        com::FAILED(f->call(dispid::Agent_Init)))
       return nullptr;
     return f;
   }
@@ -62,7 +69,7 @@ class LoginE2E {
                    const QString &ext = QStringLiteral("4001"),
                    const QString &ip = QStringLiteral("127.0.0.1"),
                    const QString &code = QStringLiteral("DEMO")) {
-    return f.callResult(com::dispid::Agent_Login,
+    return f.callResult(dispid::Agent_Login,
                         {com::Variant(id), com::Variant(pwd), com::Variant(ext), com::Variant(ip),
                          com::Variant(code)});
   }
@@ -70,7 +77,7 @@ class LoginE2E {
   // The codes of every OnRX730_Connect so far.
   static QList<int> connects(const ControlFixture &f) {
     QList<int> out;
-    for (const FiredEvent &e : f.eventsOf(com::dispid::OnRX730_Connect))
+    for (const FiredEvent &e : f.eventsOf(dispid::OnRX730_Connect))
       out << e.args.value(0).toInt();
     return out;
   }
@@ -88,6 +95,8 @@ class LoginE2E {
     for (const sim::RequestRecord &r : sim->receivedRequests()) out << r.code;
     return out;
   }
+
+  int m_eventPortFirst = 0;
 
   static QString logText() {
     QFile f(todaysLogFile());

@@ -46,7 +46,9 @@ class tst_login_e2e : public QObject {
     QVERIFY(boxes.boxes().isEmpty());
     const auto logins = e.requests(LOGIN);
     QCOMPARE(logins.size(), 1);
-    QCOMPARE(logins[0].text, QStringLiteral("20000,dk01,agent01,demo1234,4001"));
+    // The simulator keeps the login's password to itself ("****"); the
+    // database has checked it.
+    QCOMPARE(logins[0].text, QStringLiteral("20000,dk01,agent01,****,4001"));
     QCOMPARE(registry::read(registry::Root::CurrentUser, "SOFTWARE\\RX730\\CTI Agent_OCX", "Com_ID")
                  ->text,
              QStringLiteral("DEMO"));
@@ -258,6 +260,7 @@ class tst_login_e2e : public QObject {
   // OnRX730_NotLink and the CTI stage runs again without the database.
   void timerCloseLogsInAgainWithoutTheDatabase() {
     qputenv("QV_CTI_LIVE_MS", "300");  // this test is not about the keep-alive's interval
+    const qsizetype logStart = e.logText().size();
     auto f = e.control();
     QVERIFY(f);
     QCOMPARE(e.login(*f, "agent01", "demo1234"), 1);
@@ -266,23 +269,31 @@ class tst_login_e2e : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(f->eventsOf(dispid::OnRX730_NotLink).size(), 1, 8000);
     QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f), QList<int>({1, 1}), 5000);
     QCOMPARE(e.requests(LOGIN).size(), 2);
-    const QString log = e.logText();
+    const QString log = e.logText().mid(logStart);
     QVERIFY(log.contains("Live::[Error] ===>>>> 종료!!!! (5) "));
     QCOMPARE(log.count("상담원 ID: agent01 로그인 성공!!!!!"), 1);  // one database check
     QCOMPARE(log.count("=== Auto Login Timer ===="), 2);
   }
 
   // Releasing the control while logged in logs the agent out.
+  // Both receivers stop and are joined before the control is gone.
   void releasingTheControlLogsOut() {
+    const qsizetype logStart = e.logText().size();
     auto f = e.control();
     QVERIFY(f);
     QCOMPARE(e.login(*f, "agent01", "demo1234"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f), QList<int>{1}, 5000);
-    QTest::qWait(1500);  // the state board's receiver is up as well
+    // The state board starts its receiver 1100 ms after the connect notice.
+    const QString boardStart =
+        QStringLiteral("==Agent_State_ZMQ Start== tcp://127.0.0.1:%1").arg(e.sim->statePort());
+    QTRY_VERIFY_WITH_TIMEOUT(e.logText().mid(logStart).contains(boardStart), 5000);
     e.sim->clearReceivedRequests();
     f.reset();
     QCOMPARE(e.codes(), QList<int>{LOGOUT});
     QVERIFY(!e.sim->agent("4001"));
+    const QString log = e.logText().mid(logStart);
+    QVERIFY(log.contains("==Agent_State_ZMQ END"));
+    QVERIFY(log.contains("[Thread]=================================================END========"));
   }
 };
 

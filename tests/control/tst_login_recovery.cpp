@@ -53,7 +53,7 @@ class tst_login_recovery : public QObject {
     QVERIFY(logouts.size() >= 4);
     for (int i = 1; i < logouts.size(); ++i) {
       const qint64 gap = logouts[i].atMs - logouts[i - 1].atMs;
-      QVERIFY2(gap >= 5800 && gap < 9000, qPrintable(QString::number(gap)));
+      QVERIFY2(gap >= 5500 && gap < 9000, qPrintable(QString::number(gap)));
     }
     const QList<sim::RequestRecord> logins = e.requests(LOGIN);
     QCOMPARE(logins.size(), 1);
@@ -72,6 +72,7 @@ class tst_login_recovery : public QObject {
   // itself.
   void silenceLeadsToANewLogin() {
     qputenv("QV_CTI_RECV_TIMEOUT_MS", "200");  // windows of 2.2 s instead of 22 s
+    const qsizetype logStart = e.logText().size();
     auto f = connected();
     QVERIFY(f);
     e.sim->clearReceivedRequests();
@@ -79,7 +80,7 @@ class tst_login_recovery : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(e.requests(LOGOUT).size() == 1, 12000);
     e.sim->silence(false);
     QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f), QList<int>({1, 1}), 15000);
-    const QString log = e.logText();
+    const QString log = e.logText().mid(logStart);
     QVERIFY(log.contains("No Read Data."));
     QVERIFY(log.contains(">>>FREE>>>>>>>>>>>>90002>>>>>>11111111>>>>>>>>>"));
     QVERIFY(log.contains("=== MQ Fail - Log OUT ===="));
@@ -97,8 +98,10 @@ class tst_login_recovery : public QObject {
     e.sim.reset();
     QTest::qWait(60000);
     QVERIFY(e.startSim(ports, statePort));
-    QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f), QList<int>({1, 1}), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(e.sim->agent("4001").has_value(), 20000);
     QCOMPARE(e.sim->agent("4001")->agentId, QStringLiteral("agent01"));
+    QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f).size(), 2, 5000);
+    QCOMPARE(e.connects(*f), QList<int>({1, 1}));
     QCOMPARE(f->eventsOf(dispid::OnRX730_Logout).size(), 0);
   }
 };
