@@ -371,6 +371,32 @@ class TestCtiAgentState : public QObject {
     QVERIFY(r.logs().contains("[Agent_State] 오류.. 2"));
   }
 
+  // More agents than the grid holds go to further pages, turned by the
+  // footer; a right-click finds the tile of the page shown.
+  void tilesBeyondTheGridGoToPages() {
+    Rig r;
+    QList<sim::AgentStateEntry> agents;
+    for (int n = 1; n <= 12; ++n) agents << agent(n, n == 12 ? 11 : 3);
+    r.feed(12, agents);
+    sendMessage(r.board.handle(), LOGIN_EVENT);
+    r.board.ShowAgentStateTiles();
+    QCOMPARE(r.tiles()->pageCount(), 2);
+    QCOMPARE(r.tiles()->tileAt(r.tiles()->tileRect(1).center()), 1);
+    QVERIFY(r.tiles()->tileRect(11).isNull());  // not on the page shown
+    QTest::mouseClick(r.tiles(), Qt::LeftButton, {},
+                      QPoint(r.tiles()->width() - 10, r.tiles()->height() - 5));
+    QCOMPARE(r.tiles()->page(), 1);
+    const QPoint second = r.tiles()->tileRect(11).center();
+    QCOMPARE(r.tiles()->tileAt(second), 11);
+    QCOMPARE(r.tiles()->tileAt(r.tiles()->tileRect(10).center()), 10);
+    r.rightClick(11);
+    QVERIFY(r.menuShown());
+    QCOMPARE(r.board.selectedExtension(), QStringLiteral("2012"));
+    r.closeMenu();
+    QTest::mouseClick(r.tiles(), Qt::LeftButton, {}, QPoint(10, r.tiles()->height() - 5));
+    QCOMPARE(r.tiles()->page(), 0);
+  }
+
   // QV_BOARD_SHOT=<file>: saves a busy board (the README's picture).
   void busyBoardPicture() {
     Rig r;
