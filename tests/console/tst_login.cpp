@@ -11,12 +11,12 @@
 #include <QtTest>
 #include <memory>
 
+#include "common/uUtil.h"
 #include "console/CtiRequestClient.h"
 #include "console/LoginSequence.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "console/uMain.h"
-#include "common/uUtil.h"
 #include "data/uUserClass.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
