@@ -341,28 +341,7 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
   m_state.mapOpened = false;
   if (!strCallID.isEmpty() && m_state.settings.callPopup) {
     log(QStringLiteral("[EVENT]Popup 시작..!!!!"));
-    RingPopupData p;
-    p.callId = strCallID;
-    p.ani = Phone_Format(ani);
-    p.dnis = dnis;
-    p.userData = strUserData;
-    p.ringView = true;
-    p.found = call.dnisFound;
-    if (p.found) {
-      p.serviceNo = call.serviceNo;
-      p.serviceName = call.serviceName;
-      p.guidance = call.guidance;
-    }
-    p.linkPosition = int(call.appLink.indexOf(QLatin1Char('1'))) + 1;
-    try {
-      if (m_hooks.ringPopup)
-        m_hooks.ringPopup(p);
-      else
-        log(QStringLiteral("[EVENT]Popup CREATE ERROR..!!!!") +
-            QStringLiteral("수신 팝업 창이 없습니다"));
-    } catch (const std::exception &e) {
-      log(QStringLiteral("[EVENT]Popup CREATE ERROR..!!!!") + QString::fromUtf8(e.what()));
-    }
+    openPopup(true, strUserData);
     log(QStringLiteral("[EVENT]Popup 끝..!!!!"));
   }
 
@@ -372,13 +351,18 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
 }
 
 void EventDispatch::USER_Call_Popup() {
+  if (m_state.call.callId.isEmpty() || m_state.call.ani.isEmpty()) return;
+  openPopup(false, {});
+}
+
+void EventDispatch::openPopup(bool ringView, const QString &userData) {
   const CurrentCall &call = m_state.call;
-  if (call.callId.isEmpty() || call.ani.isEmpty()) return;
   RingPopupData p;
   p.callId = call.callId;
   p.ani = Phone_Format(call.ani);
   p.dnis = call.dnis;
-  p.ringView = false;
+  p.userData = userData;
+  p.ringView = ringView;
   p.found = call.dnisFound;
   if (p.found) {
     p.serviceNo = call.serviceNo;

@@ -197,6 +197,8 @@ class EventDispatch : public QObject {
   LRESULT handle(const Message &m);
   LRESULT handleGuarded(const Message &m);
   void stopAlarm(const QString &logLine);
+  // The incoming-call popup for the current call.
+  void openPopup(bool ringView, const QString &userData);
   void log(const QString &text) const;
 
   ConsoleState &m_state;

@@ -34,37 +34,6 @@ QString logText() {
   return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// A short mono WAV (about 150 ms of a square tone).
-QString writeAlarmFile() {
-  const QString path = test::scratchRoot() + "/alarm.wav";
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return {};
-  const int rate = 8000, n = rate * 15 / 100;
-  QByteArray data(n * 2, 0);
-  for (int i = 0; i < n; ++i) {
-    const qint16 s = (i % 20 < 10) ? 6000 : -6000;
-    data[2 * i] = char(s & 0xFF);
-    data[2 * i + 1] = char((s >> 8) & 0xFF);
-  }
-  auto le = [&](quint32 v, int bytes) {
-    for (int i = 0; i < bytes; ++i) f.putChar(char((v >> (8 * i)) & 0xFF));
-  };
-  f.write("RIFF");
-  le(36 + data.size(), 4);
-  f.write("WAVEfmt ");
-  le(16, 4);
-  le(1, 2);
-  le(1, 2);
-  le(rate, 4);
-  le(rate * 2, 4);
-  le(2, 2);
-  le(16, 2);
-  f.write("data");
-  le(data.size(), 4);
-  f.write(data);
-  return path;
-}
-
 // One request line to the console's message socket; the answer line.
 QByteArray sendToConsole(const QByteArray &line) {
   QLocalSocket s;
@@ -331,8 +300,8 @@ class TestConsoleCalls : public QObject {
   // The alarm plays again after each end until queue information for none of
   // the agent's services stops it.
   void queueAlarmRepeatsUntilStopped() {
-    const QString file = writeAlarmFile();
-    QVERIFY(QFile::exists(file));
+    const QString file = test::scratchRoot() + "/alarm.wav";
+    QVERIFY(test::writeToneWav(file, 150));
     c->state().settings.queueAlarmRing = true;
     c->state().settings.queueAlarmFile = file;
     c->state().queueAlarmFileExists = true;  // as the login finds it

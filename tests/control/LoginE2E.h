@@ -65,6 +65,16 @@ class LoginE2E {
     return f;
   }
 
+  // A control with the agent logged in and connected (OnRX730_Connect with
+  // 1); null when that did not happen in time.
+  std::unique_ptr<ControlFixture> loggedIn(const QString &id = QStringLiteral("agent01"),
+                                           const QString &ext = QStringLiteral("4001")) {
+    auto f = control();
+    if (!f || login(*f, id, QStringLiteral("demo1234"), ext) != 1) return nullptr;
+    if (!QTest::qWaitFor([&] { return connects(*f) == QList<int>{1}; }, 8000)) return nullptr;
+    return f;
+  }
+
   static int login(ControlFixture &f, const QString &id, const QString &pwd,
                    const QString &ext = QStringLiteral("4001"),
                    const QString &ip = QStringLiteral("127.0.0.1"),

@@ -26,32 +26,6 @@ QString sendProgram() {
   return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/quorvane_send");
 }
 
-// A short mono WAV for the queue alarm.
-QString writeAlarmFile() {
-  const QString path = test::scratchRoot() + "/alarm.wav";
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly)) return {};
-  const int rate = 8000, n = rate / 5;
-  QByteArray data(n * 2, 0);
-  for (int i = 0; i < n; ++i) {
-    const qint16 s = (i % 20 < 10) ? 6000 : -6000;
-    data[2 * i] = char(s & 0xFF);
-    data[2 * i + 1] = char((s >> 8) & 0xFF);
-  }
-  auto le = [&](quint32 v, int bytes) {
-    for (int i = 0; i < bytes; ++i) f.putChar(char((v >> (8 * i)) & 0xFF));
-  };
-  f.write("RIFF");
-  le(36 + data.size(), 4);
-  f.write("WAVEfmt ");
-  for (quint32 v : {16u, 1u | (1u << 16), quint32(rate), quint32(rate * 2), 2u | (16u << 16)})
-    le(v, 4);
-  f.write("data");
-  le(data.size(), 4);
-  f.write(data);
-  return path;
-}
-
 }  // namespace
 
 class tst_dispatch_e2e : public QObject {
@@ -59,12 +33,9 @@ class tst_dispatch_e2e : public QObject {
 
   test::LoginE2E e;
 
-  std::unique_ptr<ControlFixture> connected(const QString &agent = QStringLiteral("agent01"),
-                                            const QString &ext = QStringLiteral("4001")) {
-    auto f = e.control();
-    if (!f || e.login(*f, agent, "demo1234", ext) != 1) return nullptr;
-    if (!QTest::qWaitFor([&] { return e.connects(*f) == QList<int>{1}; }, 8000)) return nullptr;
-    e.sim->clearReceivedRequests();
+  std::unique_ptr<ControlFixture> connected() {
+    auto f = e.loggedIn();
+    if (f) e.sim->clearReceivedRequests();
     return f;
   }
 
@@ -291,7 +262,8 @@ class tst_dispatch_e2e : public QObject {
   // The alarm plays while customers wait for the agent's services and stops
   // when the waiting calls are for none of them.
   void queueAlarmStopsForOtherServices() {
-    const QString file = writeAlarmFile();
+    const QString file = test::scratchRoot() + "/alarm.wav";
+    QVERIFY(test::writeToneWav(file, 200));
     registry::writeString(registry::Root::CurrentUser, KEY + "\\SoundFile", "QUEUE_ALARM_RING_YN",
                           "Y");
     registry::writeString(registry::Root::CurrentUser, KEY + "\\SoundFile", "QUEUE_ALARM_RING_FILE",

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 
 #include "common/uUtil.h"
@@ -35,6 +36,34 @@ void isolate() {
 
 QString todaysLogFile() {
   return Log_Folder() + "/" + QDate::currentDate().toString("yyyy_MM_dd") + ".log";
+}
+
+bool writeToneWav(const QString &path, int ms) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly)) return false;
+  const int rate = 8000, n = rate * ms / 1000;
+  QByteArray data(n * 2, 0);
+  for (int i = 0; i < n; ++i) {
+    const qint16 s = (i % 20 < 10) ? 6000 : -6000;  // a square tone of 400 Hz
+    data[2 * i] = char(s & 0xFF);
+    data[2 * i + 1] = char((s >> 8) & 0xFF);
+  }
+  auto le = [&](quint32 v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f.putChar(char((v >> (8 * i)) & 0xFF));
+  };
+  f.write("RIFF");
+  le(36 + data.size(), 4);
+  f.write("WAVEfmt ");
+  le(16, 4);        // format chunk size
+  le(1, 2);         // PCM
+  le(1, 2);         // mono
+  le(rate, 4);      // samples per second
+  le(rate * 2, 4);  // bytes per second
+  le(2, 2);         // block align
+  le(16, 2);        // bits per sample
+  f.write("data");
+  le(data.size(), 4);
+  return f.write(data) == data.size();
 }
 
 MsgBoxRecorder::MsgBoxRecorder(int answer) : m_default(answer) {

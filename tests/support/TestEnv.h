@@ -19,6 +19,10 @@ void isolate();
 // Path of today's log file in the isolated log folder.
 QString todaysLogFile();
 
+// Writes a short mono 8 kHz WAV tone of `ms` milliseconds to `path`; false
+// when it cannot be written.
+bool writeToneWav(const QString &path, int ms);
+
 // Records every message box and answers it with `answer` (or the next queued one).
 class MsgBoxRecorder {
  public:
