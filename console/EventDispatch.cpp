@@ -34,7 +34,8 @@ QStringList listEntries(const QString &list) {
 }
 
 bool isRequest(unsigned m) {
-  return messagesFromOtherPrograms().contains(m) || m == msg::DIAL_TAPI || m == WM_HOTKEY;
+  static const QSet<unsigned> requests = messagesFromOtherPrograms();
+  return requests.contains(m) || m == msg::DIAL_TAPI || m == WM_HOTKEY;
 }
 
 }  // namespace

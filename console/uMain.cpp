@@ -518,6 +518,15 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
     m_view->showGroupBoxes(answer, control, makeCall);
   };
   c.repaintQueueList = [this] { m_view->lbMonitor->viewport()->update(); };
+  c.logViewNotify = [this](unsigned code, LPARAM lParam) {
+    if (hLogView_Handle) sendMessage(hLogView_Handle, WM_USER + code, 0, lParam);
+  };
+  c.storeRouting = [this](const QString &mainNo, const QString &customer, const QString &agent,
+                          int branchCode) {
+    // In the order the transfer names them: main number, customer, agent, branch, "3".
+    m_login->dataModule().SELECT_INSERT_UPDATE_tb_buz_customer_info(
+        mainNo, customer, agent, branchCode, QStringLiteral("3"));
+  };
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
 
   DispatchHooks d;

@@ -15,13 +15,16 @@
 #include "common/uUtil.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
+#include "console/LoginSequence.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "console/uMain.h"
+#include "data/uDB_Query.h"
 #include "data/uUserClass.h"
 #include "platform/localsocket.h"
 #include "platform/widgets/HotSpotImage.h"
 #include "server/cti_sim/CtiSimulator.h"
+#include "tests/console/CtiTestPeer.h"
 #include "tests/cti_sim/SimTestUtil.h"
 #include "tests/support/TestEnv.h"
 
@@ -57,6 +60,17 @@ QColor lineColour(QListWidget *list, int row) {
   const QRect r = list->visualItemRect(list->item(row));
   return img.pixelColor(r.right() - 3, r.center().y());
 }
+
+// Records what the console sends to a window beside it.
+class Recorder : public QObject, public MessageTarget {
+ public:
+  Recorder() : MessageTarget(this) {}
+  LRESULT wndProc(const Message &m) override {
+    got.append(m);
+    return 0;
+  }
+  QList<Message> got;
+};
 
 }  // namespace
 
@@ -268,6 +282,45 @@ class TestConsoleCalls : public QObject {
     c->view().mWaitCall->trigger();  // already waiting: nothing sent
     QCOMPARE(sent(), QStringList{req(21200, "11")});
     QCOMPARE(c->findChild<QToolButton *>("bAgent_State")->text(), QString("상담대기중"));
+  }
+
+  // A call end tells the customer log view, which refreshes its list, and
+  // the host.
+  void callEndTellsTheLogViewAndTheHost() {
+    Recorder logView, host;
+    c->hLogView_Handle = logView.handle();
+    c->hParent_Handle = host.handle();
+    c->state().hangupHandled = false;
+    event(WM_USER + 30004, ",30004");
+    event(WM_USER + 30006, ",30006,C1");
+    QCOMPARE(logView.got.size(), 1);
+    QCOMPARE(logView.got[0].msg, WM_USER + 31001);
+    QCOMPARE(logView.got[0].lParam, LPARAM(31001));
+    QCOMPARE(host.got.size(), 1);
+    QCOMPARE(host.got[0].msg, WM_USER + 30004);
+  }
+
+  // An agent-list reply of 18 fields: two records, the administrator is left
+  // out, and the live agent table of the data module holds the agent.
+  void agentListReplyFillsTheLiveTable() {
+    test::CtiTestPeer peer(
+        "dk01,27000,agent01,dk01,agents,G01,4001,1,Y,3,12,"
+        "administrator,dk01,administrators,G00,4000,9,Y,1,5");
+    c->cti().setRequestPorts(peer.port, peer.port);
+    TDbTables &t = c->login().dataModule().tables();
+    t.agentCount = 1;
+    t.agents[1].strAgentID = "agent01";
+    t.agents[1].strAgentName = "김민준";
+    QCOMPARE(c->cti().Get_MQ_AgentList(), 1);
+    QCOMPARE(peer.requests(), QStringList{"22300,dk01,agent01,4001"});
+    QCOMPARE(t.liveAgents[1].strAgentID, QString("agent01"));
+    QCOMPARE(t.liveAgents[1].strAgentName, QString("김민준"));
+    QCOMPARE(t.liveAgents[1].strExtension, QString("4001"));
+    QCOMPARE(t.liveAgents[1].iCurrentState, 3);
+    QVERIFY(t.liveAgents[2].strAgentID.isEmpty());
+    QCOMPARE(t.liveAgentCount, 2);
+    QVERIFY(c->state().flags.agentListReady);
+    QVERIFY(logText().contains("] iNumOfList:2"));
   }
 
   // --- the queue list -----------------------------------------------------------------
