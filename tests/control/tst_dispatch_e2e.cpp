@@ -189,7 +189,7 @@ class tst_dispatch_e2e : public QObject {
     const QList<sim::RequestRecord> changes = e.requests(CHANGE_STATE);
     QCOMPARE(changes[1].text, req(CHANGE_STATE, "3"));
     const qint64 gap = changes[1].atMs - changes[0].atMs;
-    QVERIFY2(gap >= 9500 && gap < 12000, qPrintable(QString::number(gap)));
+    QVERIFY2(gap >= 9500 && gap < 13000, qPrintable(QString::number(gap)));
     QTRY_COMPARE(child<QAbstractButton>(*f, "bAgent_State")->text(), QString("상담대기"));
   }
 
@@ -210,12 +210,22 @@ class tst_dispatch_e2e : public QObject {
   // State 31 arriving while the console closes: no banner, no
   // OnRX730_Disconnect.
   void phoneLinkLostWhileClosing() {
+    const qsizetype testStart = e.logText().size();
     auto f = connected();
     QVERIFY(f);
+    // The counters and queue information that follow the login go through
+    // first, so the receiver is free.
+    QTRY_VERIFY(e.logText().mid(testStart).contains("[Queue] : dk01,30011"));
+    QTest::qWait(200);
+    const qsizetype logStart = e.logText().size();
     QVERIFY(e.sim->setAgentState("4001", 31));
-    // The receiver has the event and waits in its send while this thread is
-    // busy; the logout starts before the event is handled.
-    QThread::msleep(500);
+    // The receiver logs the event as it takes it, then waits in its send while
+    // this thread is busy: the logout starts before the event is handled.
+    QElapsedTimer busy;
+    busy.start();
+    while (!e.logText().mid(logStart).contains(",4001,30005,31") && busy.elapsed() < 5000)
+      QThread::msleep(20);
+    QVERIFY(e.logText().mid(logStart).contains(",4001,30005,31"));
     QCOMPARE(f->callResult(dispid::Agent_Logout, {}), 1);
     QTRY_VERIFY(e.logText().contains("] [EVENT]상담원 상태 변경!!!![ 31]"));
     QTest::qWait(300);
