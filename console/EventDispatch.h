@@ -27,7 +27,6 @@
 
 namespace qv {
 
-class CtiRequestClient;
 class TMyCollection;
 struct TDbTables;
 
