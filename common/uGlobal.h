@@ -114,16 +114,16 @@ struct DbAccount {
 // Flags of the call handling, shared by the event dispatch and the call
 // controls.
 struct CallFlags {
-  int lastState = -1;             // last state other than 7 (ringing)
+  int lastState = -1;  // last state other than 7 (ringing)
   bool hold = false;
   bool mute = false;
-  bool ringing = false;           // a call rings: the queue list blinks
-  bool blink = false;             // toggled by timerRinging
-  bool interceptBusy = false;     // the waiting-customer dialog is busy
+  bool ringing = false;        // a call rings: the queue list blinks
+  bool blink = false;          // toggled by timerRinging
+  bool interceptBusy = false;  // the waiting-customer dialog is busy
   bool interceptWait = false;
   bool showWaitingCustomers = false;  // asked for by a double click on the queue list
   bool alarmPlaying = false;
-  bool agentListReady = false;    // the live agent table holds a reply
+  bool agentListReady = false;  // the live agent table holds a reply
 };
 
 // Queue counters of the site; "for me" also from the queue information.

@@ -66,13 +66,13 @@ struct TransferChoice {
 };
 
 struct CallHooks {
-  std::function<void(const QString &)> log;                 // ShowListBox
-  std::function<void(const QString &)> setStateCaption;     // bAgent_State's caption
-  std::function<void(const StateLook &)> setStateLook;      // bAgent_State's colours
-  std::function<void(int set)> showButtonSet;               // the strip's button sets
+  std::function<void(const QString &)> log;              // ShowListBox
+  std::function<void(const QString &)> setStateCaption;  // bAgent_State's caption
+  std::function<void(const StateLook &)> setStateLook;   // bAgent_State's colours
+  std::function<void(int set)> showButtonSet;            // the strip's button sets
   // GroupBox_CallAnswer, GroupBox_CallControl, GroupBox_MakeCall.
   std::function<void(bool answer, bool control, bool makeCall)> showGroupBoxes;
-  std::function<void()> repaintQueueList;                   // lbMonitor (blink)
+  std::function<void()> repaintQueueList;  // lbMonitor (blink)
   // WM_USER + code to the customer log view.
   std::function<void(unsigned code, LPARAM lParam)> logViewNotify;
 

@@ -3,6 +3,7 @@
 #include <QTimer>
 #include <exception>
 
+#include "common/CtiCodes.h"
 #include "common/uUtil.h"
 #include "console/Settings.h"
 #include "data/uDB_Query.h"
@@ -43,22 +44,12 @@ bool isRequest(unsigned m) {
 }  // namespace
 
 QSet<unsigned> messagesFromOtherPrograms() {
-  return {msg::SELECT_WAIT,   msg::SELECT_WORK,    msg::SELECT_REST, msg::SELECT_MEAL,
-          msg::SELECT_TOILET, msg::SELECT_ABSENCE, msg::HANGUP,      msg::DIAL,
-          msg::BRING_TO_FRONT};
+  return {msg::SELECT_WAIT, msg::SELECT_WORK,   msg::SELECT_REST,
+          msg::SELECT_MEAL, msg::SELECT_TOILET, msg::SELECT_ABSENCE,
+          msg::HANGUP,      msg::DIAL,          msg::BRING_TO_FRONT};
 }
 
 // --- the parsers -----------------------------------------------------------------------
-
-QStringList splitEventText(const QString &text) {
-  QStringList fields;
-  for (const QString &f : text.split(QLatin1Char(','))) {
-    qsizetype i = 0;
-    while (i < f.size() && f.at(i) == QLatin1Char(' ')) ++i;
-    if (i < f.size()) fields << f.mid(i);
-  }
-  return fields;
-}
 
 void Divide_CallData(const QString &CallData, QString &sAni, QString &sDNIS, QString *classCode) {
   const QStringList f = CallData.split(QLatin1Char('~'));
@@ -68,7 +59,7 @@ void Divide_CallData(const QString &CallData, QString &sAni, QString &sDNIS, QSt
 }
 
 QueueCounters parseQueueCounters(const QString &text) {
-  const QStringList f = splitEventText(text);
+  const QStringList f = cti::splitFields(text);
   QueueCounters c;
   c.loggedIn = toIntOrZero(f.value(1));
   c.waitingAgents = toIntOrZero(f.value(2));
@@ -140,10 +131,11 @@ QList<AgentListRecord> parseAgentList(const QString &text) {
   const qsizetype comma = text.indexOf(QLatin1Char(','));
   QString body = comma < 0 ? QString() : text.mid(comma + 1);
   body.remove(0, 6);  // the result code and its comma
-  for (const QChar c : {u'[', u']', u'{', u'}'}) body.remove(c);
+  body = cti::stripBrackets(body);
   // An empty field survives the split as ".", which stands for empty again.
-  while (body.contains(QLatin1String(",,"))) body.replace(QLatin1String(",,"), QLatin1String(",.,"));
-  QStringList f = splitEventText(body);
+  while (body.contains(QLatin1String(",,")))
+    body.replace(QLatin1String(",,"), QLatin1String(",.,"));
+  QStringList f = cti::splitFields(body);
   for (QString &s : f)
     if (s == QLatin1String(".")) s.clear();
   QList<AgentListRecord> out;
@@ -173,7 +165,11 @@ int agentStateColour(int state) {
 
 EventDispatch::EventDispatch(ConsoleState &state, CallControls &calls, CallTimers timers,
                              DispatchHooks hooks, QObject *parent)
-    : QObject(parent), m_state(state), m_calls(calls), m_timers(timers), m_hooks(std::move(hooks)) {}
+    : QObject(parent),
+      m_state(state),
+      m_calls(calls),
+      m_timers(timers),
+      m_hooks(std::move(hooks)) {}
 
 void EventDispatch::log(const QString &text) const {
   if (m_hooks.log) m_hooks.log(text);
@@ -216,7 +212,7 @@ LRESULT EventDispatch::handle(const Message &m) {
       return 0;
     case msg::RING: {
       log(m.text);
-      const QStringList f = splitEventText(m.text);
+      const QStringList f = cti::splitFields(m.text);
       if (f.size() == 5)
         OnMQRing(f.at(1), f.at(2), f.at(3), f.at(4));
       else
@@ -230,7 +226,7 @@ LRESULT EventDispatch::handle(const Message &m) {
       OnCallEnd(true, m.text);
       return 0;
     case msg::STATE:
-      OnMQAgentChangeState(toIntOrZero(splitEventText(m.text).value(1)));
+      OnMQAgentChangeState(toIntOrZero(cti::splitFields(m.text).value(1)));
       return 0;
     case msg::POPUP:
       log(QStringLiteral("[EVENT] PopUP  처리!!!!!"));
@@ -286,8 +282,8 @@ LRESULT EventDispatch::handle(const Message &m) {
 
 // --- ring ------------------------------------------------------------------------------
 
-int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI,
-                            const QString &strDNIS, const QString &strUserData) {
+int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, const QString &strDNIS,
+                            const QString &strUserData) {
   log(QStringLiteral("[EVENT]전화가 왔습니다!!!!"));
   m_state.modeText.clear();
   m_timers.autoWait->stop();

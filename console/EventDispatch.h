@@ -57,7 +57,7 @@ constexpr unsigned SELECT_MEAL = WM_USER + 1040;
 constexpr unsigned SELECT_TOILET = WM_USER + 1050;
 constexpr unsigned SELECT_ABSENCE = WM_USER + 1060;
 constexpr unsigned HANGUP = WM_USER + 1999;
-constexpr unsigned DIAL = WM_USER + 2501;      // call-server bridge, customer log view
+constexpr unsigned DIAL = WM_USER + 2501;       // call-server bridge, customer log view
 constexpr unsigned DIAL_TAPI = WM_USER + 2502;  // telephony socket thread
 constexpr unsigned BRING_TO_FRONT = WM_USER + 100415;
 }  // namespace msg
@@ -67,10 +67,6 @@ constexpr unsigned BRING_TO_FRONT = WM_USER + 100415;
 QSet<unsigned> messagesFromOtherPrograms();
 
 // --- the parsers ----------------------------------------------------------------------
-
-// Splits an event text at ",": leading blanks of a field are skipped, empty
-// fields dropped.
-QStringList splitEventText(const QString &text);
 
 // ANI, DNIS and the customer class code from a call's user data
 // ("callID~ANI~DNIS~service~queue seconds~class code"); a field the data does
@@ -146,7 +142,7 @@ struct DispatchHooks {
   std::function<void()> showTray;                          // TrayIcon1 visible
   std::function<void(const QStringList &)> setQueueLines;  // lbMonitor's three lines
   std::function<void(const QColor &)> setQueueListColour;  // lbMonitor's background
-  std::function<TDbTables *()> tables;  // agent directory and live agent table
+  std::function<TDbTables *()> tables;                     // agent directory and live agent table
 
   // The queue alarm's player.
   std::function<bool()> alarmReady;     // the alarm's sound file was loaded and exists

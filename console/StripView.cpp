@@ -239,8 +239,10 @@ StripView::StripView(QWidget *form) : m_form(form) {
 
   // The call buttons, one group per button set.
   GroupBox_MakeCall = groupBox(form, "GroupBox_MakeCall", QStringLiteral("전화걸기"), 30);
-  bAgent_MakeCall = groupButton(GroupBox_MakeCall, "bAgent_MakeCall", QStringLiteral("전화걸기"), 4);
-  bAgent_WaitCall = groupButton(GroupBox_MakeCall, "bAgent_WaitCall", QStringLiteral("상담대기"), 82);
+  bAgent_MakeCall =
+      groupButton(GroupBox_MakeCall, "bAgent_MakeCall", QStringLiteral("전화걸기"), 4);
+  bAgent_WaitCall =
+      groupButton(GroupBox_MakeCall, "bAgent_WaitCall", QStringLiteral("상담대기"), 82);
   bAgent_Work = groupButton(GroupBox_MakeCall, "bAgent_Work", QStringLiteral("업무처리"), 160);
   bAgent_List_State =
       groupButton(GroupBox_MakeCall, "bAgent_List_State", QStringLiteral("조직도"), 238);
@@ -252,7 +254,8 @@ StripView::StripView(QWidget *form) : m_form(form) {
   GroupBox_CallControl = groupBox(form, "GroupBox_CallControl", QStringLiteral("통화"), 130);
   bMute = groupButton(GroupBox_CallControl, "bMute", QStringLiteral("음차단"), 4);
   bHold = groupButton(GroupBox_CallControl, "bHold", QStringLiteral("홀드"), 82);
-  bAgent_Hangup = groupButton(GroupBox_CallControl, "bAgent_Hangup", QStringLiteral("전화끊기"), 160);
+  bAgent_Hangup =
+      groupButton(GroupBox_CallControl, "bAgent_Hangup", QStringLiteral("전화끊기"), 160);
   bAgent_Transfer =
       groupButton(GroupBox_CallControl, "bAgent_Transfer", QStringLiteral("호전환"), 238);
   GroupBox_CallAnswer->hide();

@@ -4,8 +4,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QGuiApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QMediaPlayer>
 #include <QMenu>
@@ -330,17 +330,17 @@ void TfrmMain_MV36_Agent::HotSpotImage1HotSpotClick(const HotSpot &spot) {
   else if (spot.name == QLatin1String("c_work"))
     m_calls->mWorkClick();
   // By hint as well: with the F6/F7 option off the state areas carry the bare word.
-  if (spot.hint == QLatin1String("설정"))
+  if (spot.hint == QStringLiteral("설정"))
     ShowListBox(QStringLiteral("[설정] 설정 창이 없습니다"));
-  else if (spot.hint == QLatin1String("상담대기"))
+  else if (spot.hint == QStringLiteral("상담대기"))
     m_calls->mWaitCallClick();
-  else if (spot.hint == QLatin1String("업무처리"))
+  else if (spot.hint == QStringLiteral("업무처리"))
     m_calls->mWorkClick();
-  else if (spot.hint == QLatin1String("조직도"))
+  else if (spot.hint == QStringLiteral("조직도"))
     m_calls->bAgent_List_StateClick();
-  else if (spot.hint == QLatin1String("통화내역"))
+  else if (spot.hint == QStringLiteral("통화내역"))
     ShowListBox(QStringLiteral("[통화내역] 통화내역 창이 없습니다"));
-  else if (spot.hint == QLatin1String("팝업"))
+  else if (spot.hint == QStringLiteral("팝업"))
     m_dispatch->USER_Call_Popup();
   m_view->HotSpotImage1->releaseAll();
 }
@@ -352,16 +352,17 @@ void TfrmMain_MV36_Agent::HoldSetClick(const HotSpot &spot) {
   }
   HotSpotImage *img = m_view->HotSpotImage_Hold;
   const int index = img->indexOfHint(spot.hint);
-  if (spot.hint == QLatin1String("음차단")) {
+  if (spot.hint == QStringLiteral("음차단")) {
     img->setDown(index, !spot.down);
     m_calls->bMuteClick();
-  } else if (spot.hint == QLatin1String("홀드")) {
+  } else if (spot.hint == QStringLiteral("홀드")) {
     img->setDown(index, !spot.down);
     m_calls->bHoldClick();
-  } else if (spot.hint == QLatin1String("전화끊기") ||
-             spot.hint == QLatin1String("전화끊기(F8)") || spot.name == QLatin1String("c_hangup")) {
+  } else if (spot.hint == QStringLiteral("전화끊기") ||
+             spot.hint == QStringLiteral("전화끊기(F8)") ||
+             spot.name == QLatin1String("c_hangup")) {
     m_calls->bAgent_HangupClick();
-  } else if (spot.hint == QLatin1String("호전환")) {
+  } else if (spot.hint == QStringLiteral("호전환")) {
     m_calls->bAgent_TransferClick();
   }
 }
@@ -480,7 +481,8 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   v.setQueueLineColour([this](int line, bool selected) {
     const CallFlags &f = m_state.flags;
     return queueLineColour(line, selected, f.alarmPlaying || f.ringing, f.blink,
-                           m_state.login.ctiLogin, m_view->lbMonitor->palette().highlight().color());
+                           m_state.login.ctiLogin,
+                           m_view->lbMonitor->palette().highlight().color());
   });
   connect(v.lbMonitor, &QListWidget::itemDoubleClicked, this,
           &TfrmMain_MV36_Agent::lbMonitorDblClick);
@@ -500,10 +502,9 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   connect(v.bMute, &QPushButton::clicked, calls, &CallControls::bMuteClick);
   connect(v.bAgent_Transfer, &QPushButton::clicked, calls, &CallControls::bAgent_TransferClick);
   connect(v.bAgent_MakeCall, &QPushButton::clicked, calls, &CallControls::bAgent_MakeCallClick);
-  connect(v.bAgent_List_State, &QPushButton::clicked, calls,
-          &CallControls::bAgent_List_StateClick);
+  connect(v.bAgent_List_State, &QPushButton::clicked, calls, &CallControls::bAgent_List_StateClick);
   connect(v.HotSpotImage_RevCall, &HotSpotImage::hotSpotClick, this, [this](const HotSpot &s) {
-    if (s.hint == QLatin1String("전화받기")) m_calls->bAnswerClick();
+    if (s.hint == QStringLiteral("전화받기")) m_calls->bAnswerClick();
     m_view->HotSpotImage_RevCall->releaseAll();
   });
   connect(v.HotSpotImage_MakeCall, &HotSpotImage::hotSpotClick, this, [this](const HotSpot &s) {

@@ -29,7 +29,7 @@ struct CallRig {
   QList<int> buttonSets;
   QStringList groupBoxes;  // "answer,control,makeCall" as 0/1
   QList<QPair<unsigned, qintptr>> logView;
-  QList<unsigned> host;     // WM_USER codes sent to the control
+  QList<unsigned> host;         // WM_USER codes sent to the control
   QList<CurrentCall> hostCall;  // the current call at each of them
   QStringList banners;
   QStringList queueLines;

@@ -114,9 +114,12 @@ class TestCallControls : public QObject {
   void maskDialNumber_data() {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("mobile") << "01012345678" << "010123456**";
-    QTest::newRow("two") << "12" << "**";
-    QTest::newRow("one") << "7" << "**";
+    QTest::newRow("mobile") << "01012345678"
+                            << "010123456**";
+    QTest::newRow("two") << "12"
+                         << "**";
+    QTest::newRow("one") << "7"
+                         << "**";
   }
   void maskDialNumber() {
     QFETCH(QString, number);
@@ -135,28 +138,41 @@ class TestCallControls : public QObject {
     const Action wait = &CallControls::mWaitCallClick, work = &CallControls::mWorkClick;
     QTest::newRow("waiting from work") << 15 << wait << CallRig::req(21200, "3") << "상태변경중..."
                                        << "";
-    QTest::newRow("waiting while waiting") << 3 << wait << "" << "상담대기중" << "";
-    QTest::newRow("work while working") << 15 << work << "" << "업무처리중" << "";
-    QTest::newRow("rest while resting")
-        << 11 << Action(&CallControls::mRestClick) << "" << "휴식중" << "";
+    QTest::newRow("waiting while waiting") << 3 << wait << ""
+                                           << "상담대기중"
+                                           << "";
+    QTest::newRow("work while working") << 15 << work << ""
+                                        << "업무처리중"
+                                        << "";
+    QTest::newRow("rest while resting") << 11 << Action(&CallControls::mRestClick) << ""
+                                        << "휴식중"
+                                        << "";
     QTest::newRow("meal") << 3 << Action(&CallControls::mMealClick) << CallRig::req(21200, "12")
-                          << "상태변경중..." << "";
-    QTest::newRow("meal while eating")
-        << 12 << Action(&CallControls::mMealClick) << "" << "식사중" << "";
-    QTest::newRow("toilet while there")
-        << 13 << Action(&CallControls::mToiletClick) << "" << "화장실.." << "";
+                          << "상태변경중..."
+                          << "";
+    QTest::newRow("meal while eating") << 12 << Action(&CallControls::mMealClick) << ""
+                                       << "식사중"
+                                       << "";
+    QTest::newRow("toilet while there") << 13 << Action(&CallControls::mToiletClick) << ""
+                                        << "화장실.."
+                                        << "";
     QTest::newRow("absence") << 3 << Action(&CallControls::mAbsenceClick)
-                             << CallRig::req(21200, "14") << "상태변경중..." << "";
-    QTest::newRow("absence while absent")
-        << 14 << Action(&CallControls::mAbsenceClick) << "" << "부재중" << "";
+                             << CallRig::req(21200, "14") << "상태변경중..."
+                             << "";
+    QTest::newRow("absence while absent") << 14 << Action(&CallControls::mAbsenceClick) << ""
+                                          << "부재중"
+                                          << "";
     QTest::newRow("work from waiting") << 3 << work << CallRig::req(21200, "15") << "상태변경중..."
                                        << "";
-    QTest::newRow("waiting when logged out")
-        << 31 << wait << "" << "" << ">>>>>>>>>> 전화 끊어저서 리턴 !!!";
-    QTest::newRow("work when logged out")
-        << 0 << work << "" << "" << ">>>>mWorkClick>>>>>> 전화 끊어저서 리턴 !!!";
-    QTest::newRow("rest before any login")
-        << -1 << Action(&CallControls::mRestClick) << "" << "" << ">>>>>>>>>> 전화 끊어저서 리턴 !!!";
+    QTest::newRow("waiting when logged out") << 31 << wait << ""
+                                             << ""
+                                             << ">>>>>>>>>> 전화 끊어저서 리턴 !!!";
+    QTest::newRow("work when logged out") << 0 << work << ""
+                                          << ""
+                                          << ">>>>mWorkClick>>>>>> 전화 끊어저서 리턴 !!!";
+    QTest::newRow("rest before any login") << -1 << Action(&CallControls::mRestClick) << ""
+                                           << ""
+                                           << ">>>>>>>>>> 전화 끊어저서 리턴 !!!";
   }
   void stateSelection() {
     QFETCH(int, current);
@@ -257,8 +273,8 @@ class TestCallControls : public QObject {
     QTest::newRow("in a call") << false << true << QStringList{CallRig::req(21300)} << true
                                << "전화 끊기 성공!!!!";
     // 27011 (no call) is still a result above 0.
-    QTest::newRow("without a call") << false << false << QStringList{CallRig::req(21300)} << true
-                                    << "전화 끊기 성공!!!!";
+    QTest::newRow("without a call")
+        << false << false << QStringList{CallRig::req(21300)} << true << "전화 끊기 성공!!!!";
     QTest::newRow("call end already handled")
         << true << true << QStringList() << false << "전화 끊기 통과!!!!";
   }
@@ -376,7 +392,8 @@ class TestCallControls : public QObject {
   void manualStateTimer_data() {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QStringList>("sent");
-    QTest::newRow("intercept wait") << MODE_INTERCEPT_WAIT << QStringList{CallRig::req(21200, "15")};
+    QTest::newRow("intercept wait")
+        << MODE_INTERCEPT_WAIT << QStringList{CallRig::req(21200, "15")};
     QTest::newRow("manual wait") << MODE_MANUAL_WAIT << QStringList();
   }
   void manualStateTimer() {
@@ -396,8 +413,8 @@ class TestCallControls : public QObject {
     QTest::addColumn<int>("boxes");
     const QStringList dial{CallRig::req(22100, "0212345678"),
                            CallRig::req(22200, "01055556666,4,1,3")};
-    QTest::newRow("from waiting: 18 first") << 3 << (QStringList{CallRig::req(21200, "18")} + dial)
-                                            << 0;
+    QTest::newRow("from waiting: 18 first")
+        << 3 << (QStringList{CallRig::req(21200, "18")} + dial) << 0;
     QTest::newRow("from after-call work") << 15 << dial << 0;
     QTest::newRow("logged out may dial") << 31 << dial << 0;
     QTest::newRow("state 9 may not") << 9 << QStringList() << 1;
@@ -501,9 +518,8 @@ class TestCallControls : public QObject {
   void missingDialogsOnlyLog_data() {
     QTest::addColumn<Action>("click");
     QTest::addColumn<QString>("logLine");
-    QTest::newRow("dial button")
-        << Action(&CallControls::bAgent_MakeCallClick)
-        << "[전화걸기] 전화걸기 창이 없어 전화를 걸 수 없습니다 (mode 1)";
+    QTest::newRow("dial button") << Action(&CallControls::bAgent_MakeCallClick)
+                                 << "[전화걸기] 전화걸기 창이 없어 전화를 걸 수 없습니다 (mode 1)";
     QTest::newRow("extension tree") << Action(&CallControls::bAgent_List_StateClick)
                                     << "[전화걸기] 조직도 창이 없어 전화를 걸 수 없습니다 (mode 2)";
     QTest::newRow("transfer") << Action(&CallControls::bAgent_TransferClick)

@@ -3,6 +3,7 @@
 #include <QTest>
 #include <stdexcept>
 
+#include "common/CtiCodes.h"
 #include "common/uUtil.h"
 #include "console/EventDispatch.h"
 #include "console/Settings.h"
@@ -52,21 +53,21 @@ class TestEventDispatch : public QObject {
 
   // --- parsers -----------------------------------------------------------------------
 
-  void splitEventText_data() {
+  void eventTextFields_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("fields");
     QTest::newRow("ring") << ",30003,C1,0101,0215881001,ud"
                           << QStringList{"30003", "C1", "0101", "0215881001", "ud"};
     QTest::newRow("leading blanks skipped, inner kept")
         << ",  30005, 3 ,a b" << QStringList{"30005", "3 ", "a b"};
-    QTest::newRow("empty fields dropped") << ",30003,C1,,0215881001,,"
-                                          << QStringList{"30003", "C1", "0215881001"};
+    QTest::newRow("empty fields dropped")
+        << ",30003,C1,,0215881001,," << QStringList{"30003", "C1", "0215881001"};
     QTest::newRow("blank field dropped") << ",a,   ,b" << QStringList{"a", "b"};
   }
-  void splitEventText() {
+  void eventTextFields() {
     QFETCH(QString, text);
     QFETCH(QStringList, fields);
-    QCOMPARE(qv::splitEventText(text), fields);
+    QCOMPARE(cti::splitFields(text), fields);
   }
 
   void divideCallData_data() {
@@ -74,12 +75,22 @@ class TestEventDispatch : public QObject {
     QTest::addColumn<QString>("ani");
     QTest::addColumn<QString>("dnis");
     QTest::addColumn<QString>("classCode");
-    QTest::newRow("all six") << "C9~01099998888~0215881002~1002~12~VIP" << "01099998888"
-                             << "0215881002" << "VIP";
-    QTest::newRow("withheld caller") << "C9~~0215881002~1002~0~" << ""
-                                     << "0215881002" << "";
-    QTest::newRow("no class code") << "C9~0101~0202" << "0101" << "0202" << "old";
-    QTest::newRow("no user data") << "" << "keep-ani" << "keep-dnis" << "old";
+    QTest::newRow("all six") << "C9~01099998888~0215881002~1002~12~VIP"
+                             << "01099998888"
+                             << "0215881002"
+                             << "VIP";
+    QTest::newRow("withheld caller") << "C9~~0215881002~1002~0~"
+                                     << ""
+                                     << "0215881002"
+                                     << "";
+    QTest::newRow("no class code") << "C9~0101~0202"
+                                   << "0101"
+                                   << "0202"
+                                   << "old";
+    QTest::newRow("no user data") << ""
+                                  << "keep-ani"
+                                  << "keep-dnis"
+                                  << "old";
   }
   void divideCallData() {
     QFETCH(QString, userData);
@@ -136,8 +147,8 @@ class TestEventDispatch : public QObject {
         << QStringList{"|0215881001|0215881002", "||0103", "|1001|1002", "||dk01-agent01"} << 2;
     QTest::newRow("nobody waits") << "," << QStringList{"", "", "", ""} << 0;
     QTest::newRow("an incomplete group is left out")
-        << ",0215881001,0101,1001,x,0215881002" << QStringList{"|0215881001", "|0101", "|1001", "|x"}
-        << 1;
+        << ",0215881001,0101,1001,x,0215881002"
+        << QStringList{"|0215881001", "|0101", "|1001", "|x"} << 1;
   }
   void splitQueueInfo() {
     QFETCH(QString, text);
@@ -166,7 +177,7 @@ class TestEventDispatch : public QObject {
     const auto dir = serviceDirectory().snapshot();
     const QString dnis = "|0215881002|021-5881-009|02-1588-1001";
     const QList<WaitingCustomerRow> rows = waitingCustomerRows(dnis, "|0101|0102|0103", *dir);
-    QCOMPARE(rows.size(), 2);  // the one in the middle is not ours
+    QCOMPARE(rows.size(), 2);                            // the one in the middle is not ours
     QCOMPARE(rows[0].serviceName, QString("상품문의"));  // last call first
     QCOMPARE(rows[0].serviceNo, QString("1001"));
     QCOMPARE(rows[0].ani, QString("0103"));
@@ -190,8 +201,8 @@ class TestEventDispatch : public QObject {
         << "dk01,27000,[agent02],dk01,{agents},G1,,1,N,0,0,agent03,dk01,agents,G2,4003,1,Y,4,8"
         << QStringList{"agent02", "agent03"} << QStringList{"", "4003"};
     QTest::newRow("a part record is left out")
-        << "dk01,27000,agent01,dk01,agents,G1,4001,1,Y,3,12,agent09,dk01"
-        << QStringList{"agent01"} << QStringList{"4001"};
+        << "dk01,27000,agent01,dk01,agents,G1,4001,1,Y,3,12,agent09,dk01" << QStringList{"agent01"}
+        << QStringList{"4001"};
     QTest::newRow("no records") << "dk01,27000" << QStringList() << QStringList();
   }
   void agentList() {
@@ -246,8 +257,9 @@ class TestEventDispatch : public QObject {
     QVERIFY(rig->logs.contains(
         "Dns: 7002, DnisNo: 0215881002, ServiceNo: 1002, ServiceName: 배송문의, CIDServer: orla, "
         "DBRoutingYN: Y, Guidance: 안내2"));
-    QVERIFY(rig->logs.contains(
-        "CallID: C1, ANI: 01011112222, DNIS: 0215881002, UserData: C1~01011112222~0215881002~1002~3~VIP"));
+    QVERIFY(
+        rig->logs.contains("CallID: C1, ANI: 01011112222, DNIS: 0215881002, UserData: "
+                           "C1~01011112222~0215881002~1002~3~VIP"));
 
     // A dialled number of no service keeps the service of the last match.
     rig->clearRecords();
@@ -371,10 +383,10 @@ class TestEventDispatch : public QObject {
   void callEndOnce_data() {
     QTest::addColumn<QList<unsigned>>("events");
     QTest::addColumn<QString>("handledLog");
-    QTest::newRow("30004 then 30006") << QList<unsigned>{msg::CALL_END, msg::CALL_END_2}
-                                      << "[EVENT] 4 전화종료====> 처리!!!!!";
-    QTest::newRow("30006 then 30004") << QList<unsigned>{msg::CALL_END_2, msg::CALL_END}
-                                      << "[EVENT] 6 전화종료====> 처리!!!!!";
+    QTest::newRow("30004 then 30006")
+        << QList<unsigned>{msg::CALL_END, msg::CALL_END_2} << "[EVENT] 4 전화종료====> 처리!!!!!";
+    QTest::newRow("30006 then 30004")
+        << QList<unsigned>{msg::CALL_END_2, msg::CALL_END} << "[EVENT] 6 전화종료====> 처리!!!!!";
     QTest::newRow("30004 twice") << QList<unsigned>{msg::CALL_END, msg::CALL_END}
                                  << "[EVENT] 4 전화종료====> 처리!!!!!";
   }
@@ -420,7 +432,7 @@ class TestEventDispatch : public QObject {
   void stateChange_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<QString>("logLine");
-    QTest::addColumn<int>("restore");  // state to restore afterwards (-5: unchanged)
+    QTest::addColumn<int>("restore");      // state to restore afterwards (-5: unchanged)
     QTest::addColumn<int>("manualTimer");  // 1 started, 0 stopped, -1 untouched
     QTest::addColumn<bool>("hangupCleared");
     QTest::newRow("0") << 0 << "[EVENT]전화왔어요-이벤트...>>0" << -5 << 0 << false;
@@ -517,14 +529,15 @@ class TestEventDispatch : public QObject {
     QTest::addColumn<int>("forMe");
     const QString ours = ",0215881001,0101,1001,dk01-agent01|dk01-agent02";
     const QString others = ",0299990000,0101,9999,dk01-agent02";
-    QTest::newRow("our service: plays") << ",G,5,1,1,0,0,0" << ours << 3 << false << true
-                                        << "알람을 Play .....PLAY" << 1;
+    QTest::newRow("our service: plays")
+        << ",G,5,1,1,0,0,0" << ours << 3 << false << true << "알람을 Play .....PLAY" << 1;
     QTest::newRow("none of ours: stops") << ",G,5,1,1,0,0,0" << others << 3 << true << false
                                          << "알람을 STOP .....STOP ( Queue > 0 )" << 0;
-    QTest::newRow("nobody waits: stops") << ",G,5,1,0,0,0,0" << "," << 3 << true << false
-                                         << "알람을 STOP .....STOP ( Queue = 0 )" << 0;
-    QTest::newRow("ringing: left alone") << ",G,5,1,1,0,0,0" << others << 7 << true << true
-                                         << "" << 0;
+    QTest::newRow("nobody waits: stops")
+        << ",G,5,1,0,0,0,0"
+        << "," << 3 << true << false << "알람을 STOP .....STOP ( Queue = 0 )" << 0;
+    QTest::newRow("ringing: left alone")
+        << ",G,5,1,1,0,0,0" << others << 7 << true << true << "" << 0;
     QTest::newRow("already playing") << ",G,5,1,1,0,0,0" << ours << 3 << true << true << "" << 1;
   }
   void queueAlarm() {
@@ -543,8 +556,7 @@ class TestEventDispatch : public QObject {
     QCOMPARE(rig->sounding, sounding);
     QCOMPARE(rig->state.flags.alarmPlaying, sounding);
     QCOMPARE(rig->state.queue.forMe, forMe);
-    if (!logLine.isEmpty())
-      QVERIFY2(rig->logs.contains(logLine), qPrintable(rig->logs.join('\n')));
+    if (!logLine.isEmpty()) QVERIFY2(rig->logs.contains(logLine), qPrintable(rig->logs.join('\n')));
     QCOMPARE(rig->alarmPlays, sounding && !soundingBefore ? 1 : 0);
     QCOMPARE(rig->alarmStops, soundingBefore && !sounding ? 1 : 0);
   }
@@ -599,7 +611,8 @@ class TestEventDispatch : public QObject {
     QTest::addColumn<QString>("logLine");
     QTest::newRow("asked by a double click") << 3 << "" << true << 1 << 1 << 0 << "";
     QTest::newRow("not asked") << 3 << "" << false << 1 << 0 << 0 << "";
-    QTest::newRow("in a call") << 4 << "" << true << 0 << 0 << 1 << "[통화중] frmIntercept_MV36.Close()";
+    QTest::newRow("in a call") << 4 << "" << true << 0 << 0 << 1
+                               << "[통화중] frmIntercept_MV36.Close()";
     QTest::newRow("logged out") << 31 << "" << true << 0 << 0 << 1
                                 << "[오류] CTI_AGENT_STATE_PHONE_NOT_LINKED..........";
     QTest::newRow("dialling") << 3 << MODE_MAKE_CALL << true << 1 << 0 << 1
@@ -616,8 +629,8 @@ class TestEventDispatch : public QObject {
     rig->state.login.ctiState = state;
     rig->state.modeText = mode;
     rig->state.flags.showWaitingCustomers = asked;
-    const int r = rig->dispatch->Divide_DNIS_Search_Data("|0299|0215881002", "|0101|0102",
-                                                         "|9|1002");
+    const int r =
+        rig->dispatch->Divide_DNIS_Search_Data("|0299|0215881002", "|0101|0102", "|9|1002");
     QCOMPARE(r, result);
     QCOMPARE(rig->waitingShown.size(), shown);
     if (shown) {
@@ -652,12 +665,21 @@ class TestEventDispatch : public QObject {
   void liveAgentTable() {
     TDbTables &t = *rig->tables;
     t.agentCount = 2;
-    t.agents[1] = {"agent01", "김민준", "G1", "상담1팀"};
-    t.agents[2] = {"agent03", "최지우", "G2", "상담2팀"};
+    auto directoryEntry = [](const char *id, const char *name, const char *gid, const char *group) {
+      TAgent_List2 a;
+      a.strAgentID = id;
+      a.strAgentName = name;
+      a.strGroupID = gid;
+      a.strGroupName = group;
+      return a;
+    };
+    t.agents[1] = directoryEntry("agent01", "김민준", "G1", "상담1팀");
+    t.agents[2] = directoryEntry("agent03", "최지우", "G2", "상담2팀");
     t.liveAgents[3].strAgentID = "stale";
-    const QString reply = "dk01,27000,agent01,dk01,agents,G1,4001,1,Y,3,12,"
-                          "administrator,dk01,administrators,G0,4000,9,Y,1,5,"
-                          "agent03,dk01,agents,G2,4003,1,Y,4,8";
+    const QString reply =
+        "dk01,27000,agent01,dk01,agents,G1,4001,1,Y,3,12,"
+        "administrator,dk01,administrators,G0,4000,9,Y,1,5,"
+        "agent03,dk01,agents,G2,4003,1,Y,4,8";
     QCOMPARE(rig->dispatch->OnMQAgentList(reply, 0), 0);
     QCOMPARE(t.liveAgents[1].strAgentID, QString("agent01"));
     QCOMPARE(t.liveAgents[1].strAgentName, QString("김민준"));
@@ -673,7 +695,8 @@ class TestEventDispatch : public QObject {
     QVERIFY(t.liveAgents[3].strAgentID.isEmpty());
     QCOMPARE(t.liveAgentCount, 3);  // the list's records, the skipped one included
     QVERIFY(rig->logs.contains("iNumOfList:3"));
-    QVERIFY(rig->logs.contains("전화걸기(상담원리스트)..." + QString::number(rig->state.login.ctiState)));
+    QVERIFY(rig->logs.contains("전화걸기(상담원리스트)..." +
+                               QString::number(rig->state.login.ctiState)));
     QVERIFY(rig->state.flags.agentListReady);
   }
 
@@ -719,13 +742,17 @@ class TestEventDispatch : public QObject {
     QTest::addColumn<QStringList>("sent");
     const QStringList dial{CallRig::req(22100, "0212345678"),
                            CallRig::req(22200, "01012345678,4,1,3")};
-    QTest::newRow("2501") << msg::DIAL << false << "" << "01012345678" << dial;
-    QTest::newRow("2501 masked") << msg::DIAL << true << "" << "010123456**" << dial;
+    QTest::newRow("2501") << msg::DIAL << false << ""
+                          << "01012345678" << dial;
+    QTest::newRow("2501 masked") << msg::DIAL << true << ""
+                                 << "010123456**" << dial;
     QTest::newRow("2501 with the numbers") << msg::DIAL << false << "01012345678,0212345678"
                                            << "01012345678" << dial;
-    QTest::newRow("2502 never masked") << msg::DIAL_TAPI << true << "" << "01012345678" << dial;
+    QTest::newRow("2502 never masked") << msg::DIAL_TAPI << true << ""
+                                       << "01012345678" << dial;
     QTest::newRow("2502 without caller ID: the dial dialog")
-        << msg::DIAL_TAPI << false << "01012345678," << "01012345678" << QStringList();
+        << msg::DIAL_TAPI << false << "01012345678,"
+        << "01012345678" << QStringList();
   }
   void dialRequests() {
     QFETCH(unsigned, message);
