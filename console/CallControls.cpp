@@ -9,6 +9,7 @@
 #include "common/uUtil.h"
 #include "console/CtiRequestClient.h"
 #include "console/Settings.h"
+#include "dialogs/uRingPopup.h"
 #include "platform/msgbox.h"
 
 namespace qv {
@@ -267,6 +268,7 @@ int CallControls::Hangup_fun() {
     }
   }
   // The map viewer opened for this call closes with it (incoming-call popup).
+  if (m_state.popup.mapOpened && m_state.popup.mapAutoClose) Process_Kill(MAP_PROGRAM);
   if (m_hooks.logViewNotify) m_hooks.logViewNotify(31001, 31001);
   return 1;
 }

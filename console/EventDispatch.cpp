@@ -342,6 +342,7 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
       log(QStringLiteral("[EVENT]콜서버 전송 모듈이 없습니다"));
   }
 
+  m_state.popup.mapOpened = false;  // a new call has not opened the map yet
   if (!strCallID.isEmpty() && m_state.settings.callPopup) {
     log(QStringLiteral("[EVENT]Popup 시작..!!!!"));
     RingPopupData p;

@@ -22,6 +22,7 @@
 #include "common/uUtil.h"
 #include "console/CallControls.h"
 #include "console/ConsoleHotKeys.h"
+#include "console/ConsolePopup.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "console/Settings.h"
@@ -444,6 +445,9 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
     m_view->showGroupBoxes(answer, control, makeCall);
   };
   c.repaintQueueList = [this] { m_view->lbMonitor->viewport()->update(); };
+  m_popup = std::make_unique<ConsolePopup>(m_state, this,
+                                           [this](const QString &t) { ShowListBox(t); });
+  c.closePopup = [this] { return m_popup->closeNewest(); };
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
 
   DispatchHooks d;
@@ -475,6 +479,7 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
     if (m_view->mp_mv36) m_view->mp_mv36->stop();
   };
   d.bringToFront = [this] { bringToFront(); };
+  d.ringPopup = [this](const RingPopupData &p) { m_popup->open(p); };
   d.hotKeyName = [this](int id) { return m_hotKeys ? m_hotKeys->nameOf(id) : QString(); };
   m_dispatch = std::make_unique<EventDispatch>(m_state, *m_calls, timers, std::move(d));
 

@@ -16,6 +16,7 @@
 #include "platform/messages.h"
 #include "platform/widgets/HotSpotImage.h"
 #include "tests/data/DataTestDb.h"
+#include "tests/dialogs/PopupTestDb.h"
 #include "tests/support/TestEnv.h"
 
 #include <QCheckBox>
@@ -149,21 +150,11 @@ class TestRingPopup : public QObject {
     m_dm->setLogin({"agent01", "demo1234", "DEMO", qv::test::dbHost()});
     m_dm->setCompanyKey(KEY);
 
-    for (const char *t : {"cti_call_log", "tbl_tesmo_join", "tb_buz_contact_info"})
-      QVERIFY(sqlExec(QStringLiteral("DELETE FROM %1 WHERE comp_id = :k").arg(t), {{"k", KEY}}));
-    QVERIFY(sqlExec(
-        "INSERT INTO tb_buz_contact_info (comp_id, cti_q_exten, dnis_no, service_no, buz_name, "
-        "cid_server, db_routing_yn, guidance, color, apple_link) VALUES "
-        "('pp51', '7101', '0317771001', '1577-7101', '팝업 대리운전', 'tavi,ext7', 'Y', "
-        "'출발지를 여쭤보세요.', 0, '01')"));
-    // call_no, time, type, caller, dnis, service, agent, memo
-    struct Call {
-      int no;
-      QDateTime t;
-      int type;
-      QString caller, dnis, service, memo;
-    };
-    const QList<Call> calls = {
+    namespace pt = qv::test::popup;
+    QVERIFY(pt::clearTenant(KEY));
+    QVERIFY(pt::addService(KEY, "7101", "0317771001", "1577-7101", "팝업 대리운전", "tavi,ext7",
+                           "Y", "출발지를 여쭤보세요.", "01"));
+    const QList<pt::Call> calls = {
         {7700001, at(-1, 9, 0, 0), 1, CALLER, "0317771001", "15777101", "어제 메모"},
         {7700002, at(0, 7, 59, 59), 2, CALLER, "0317771001", "", ""},
         {7700003, at(0, 8, 0, 0), 1, CALLER, "0317771001", "15777101", "오늘 첫 통화"},
@@ -172,46 +163,14 @@ class TestRingPopup : public QObject {
         {7700006, at(-1, 7, 59, 59), 1, CALLER, "0317771001", "15777101", ""},
         {7700007, at(0, 12, 0, 0), 1, "01099990000", "0317771001", "15777101", ""},
     };
-    for (const Call &c : calls)
-      QVERIFY(
-          sqlExec("INSERT INTO cti_call_log (call_no, comp_id, service_in_time, call_type, "
-                  "caller_id, dnis_id, service_no, buz_name, agent_id, agent_name, con_memo) "
-                  "VALUES (:no, 'pp51', :t, :type, :caller, :dnis, :svc, '팝업 대리운전', "
-                  "'agent01', '김민준', :memo)",
-                  {{"no", c.no},
-                   {"t", c.t.toString("yyyy-MM-dd hh:mm:ss")},
-                   {"type", c.type},
-                   {"caller", c.caller},
-                   {"dnis", c.dnis},
-                   {"svc", c.service},
-                   {"memo", c.memo}}));
+    for (const pt::Call &c : calls) QVERIFY(pt::addCall(KEY, c));
     // Link records: call 7700005 twice (the newer counts), call 0 once.
-    const QString link =
-        "INSERT INTO tbl_tesmo_join (comp_id, call_no, m_regdate, m_ani, m_dnis, m_lat, m_lon, "
-        "m_addr, m_date, m_stats, m_bal, company, flag) VALUES ('pp51', :no, :reg, '01077770001', "
-        "'0317771001', :lat, :lon, TO_BASE64(CONVERT(:addr USING euckr)), '', '1', :bal, :co, "
-        "'1')";
-    QVERIFY(sqlExec(link, {{"no", 7700005},
-                           {"reg", "2031-03-10 23:59:00"},
-                           {"lat", "37.0000"},
-                           {"lon", "127.0000"},
-                           {"addr", "옛 주소"},
-                           {"bal", "1000"},
-                           {"co", 1}}));
-    QVERIFY(sqlExec(link, {{"no", 7700005},
-                           {"reg", "2031-03-10 23:59:30"},
-                           {"lat", "37.5112"},
-                           {"lon", "127.0981"},
-                           {"addr", "서울특별시 송파구 올림픽로 300"},
-                           {"bal", "12000"},
-                           {"co", 3}}));
-    QVERIFY(sqlExec(link, {{"no", 0},
-                           {"reg", "2031-03-10 12:00:00"},
-                           {"lat", "35.1796"},
-                           {"lon", "129.0756"},
-                           {"addr", "부산광역시 연제구 중앙대로 1001"},
-                           {"bal", "500"},
-                           {"co", 2}}));
+    QVERIFY(pt::addLink(
+        KEY, {7700005, "2031-03-10 23:59:00", "37.0000", "127.0000", "옛 주소", "1000", 1}));
+    QVERIFY(pt::addLink(KEY, {7700005, "2031-03-10 23:59:30", "37.5112", "127.0981",
+                              "서울특별시 송파구 올림픽로 300", "12000", 3}));
+    QVERIFY(pt::addLink(KEY, {0, "2031-03-10 12:00:00", "35.1796", "129.0756",
+                              "부산광역시 연제구 중앙대로 1001", "500", 2}));
   }
 
   void init() {
