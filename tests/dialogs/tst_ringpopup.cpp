@@ -5,6 +5,7 @@
 // database that is stopped or frozen.
 // Its rows live under their own company key (pp51) and call numbers 77000xx.
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -490,6 +491,49 @@ class TestRingPopup : public QObject {
     QVERIFY(p->isVisible());
     QTest::mouseClick(p->bClose, Qt::LeftButton);
     QTRY_VERIFY(p.isNull());
+  }
+
+  // A procedure that fails while its rows are read (here: not allowed to the
+  // account): the operation's message, what was read stays, the popup works on.
+  void readFailures_data() {
+    QTest::addColumn<QStringList>("granted");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QString>("count");
+    QTest::newRow("link record") << QStringList{"Belmora_Log_Calldata_RingPopup_result"}
+                                 << QStringList{"SELECT_Tesmo_Join  ERROR......",
+                                                "SELECT_Tb_buz_contact_info  ERROR......"}
+                                 << "3 건";
+    QTest::newRow("calls") << QStringList{"Belmora_List_TesmoJoin_Agent_result",
+                                          "Belmora_List_Inbound_Only_result"}
+                           << QStringList{"사용자 검색  ERROR......SELECT_Call_Log"} << "0 건";
+  }
+  void readFailures() {
+    QFETCH(QStringList, granted);
+    const QByteArray account = "'mv36_popup'@'127.0.0.1'";
+    const QByteArray password =
+        "Pp_" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    auto admin = [](const QByteArray &sql) { return qv::test::DbClient::admin().exec(sql).ok; };
+    QVERIFY(admin("CREATE OR REPLACE USER " + account + " IDENTIFIED BY '" + password + "'"));
+    for (const QString &proc : granted)
+      QVERIFY(admin("GRANT EXECUTE ON PROCEDURE mv36." + proc.toUtf8() + " TO " + account));
+    qv::test::ScopedDbAccount as("mv36_popup", password, "mv36");
+    ScopedClock clock([] { return at(0, 9, 30, 0); });
+    qv::test::MsgBoxRecorder boxes;
+    QPointer<TfrmRingPopup_MV36> p = open("7700005", CALLER, "0317771001", true, 1);
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    QTest::mouseDClick(p->lbDNIS, Qt::LeftButton);
+    QStringList texts;
+    for (const auto &b : boxes.boxes()) texts << b.text;
+    QTEST(texts, "boxes");
+    QTEST(p->Label1->text(), "count");
+    const bool linkRead = granted.contains("Belmora_List_TesmoJoin_Agent_result");
+    QCOMPARE(p->eTesmo_Addr->text().isEmpty(), !linkRead);
+    QCOMPARE(p->eServiceName->text().isEmpty(),
+             !granted.contains("Belmora_List_Inbound_Only_result"));
+    QVERIFY(m_log.contains(">>>>RingPopup End"));
+    QTest::mouseClick(p->bClose, Qt::LeftButton);
+    QTRY_VERIFY(p.isNull());
+    admin("DROP USER IF EXISTS " + account);
   }
 
   // The call data goes to the bridge only with the personal call-server flag.
