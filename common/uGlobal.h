@@ -143,10 +143,8 @@ struct TTesmoJoin {
 
 // What the incoming-call popup leaves for the rest of the console.
 struct PopupShared {
-  bool mapOpened = false;     // the map program was started for this call
-  bool mapAutoClose = false;  // cbMapAutoClose of the last popup
-  TTesmoJoin link;            // last link record read since the console was loaded
-  QString pendingPacket;      // call-server packet the bridge sends next
+  TTesmoJoin link;        // last link record read since the console was loaded
+  QString pendingPacket;  // call-server packet the bridge sends next
 };
 
 // Console mode texts.
@@ -165,11 +163,14 @@ struct ConsoleState {
   ConsoleSettings settings;
   AgentOptions agent;
   DbAccount db;
-  PopupShared popup;  // written by the incoming-call popups
+  PopupShared popup;           // written by the incoming-call popups
   QString modeText;            // one of the MODE_ texts or empty
   bool hangupHandled = false;  // one call end is processed once
   bool closing = false;
-  bool hidden = false;  // console hidden by the agent
+  bool mapOpened = false;             // the map viewer was opened for this call
+  bool mapAutoClose = false;          // the popup closes the map viewer with the call
+  bool queueAlarmFileExists = false;  // the queue alarm's sound file, at login
+  bool hidden = false;                // console hidden by the agent
   bool trayRestored = true;
   int agentCount = 0;  // entries of the agent directory
   int screenWidth = 0;

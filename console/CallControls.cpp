@@ -9,7 +9,6 @@
 #include "common/uUtil.h"
 #include "console/CtiRequestClient.h"
 #include "console/Settings.h"
-#include "dialogs/uRingPopup.h"
 #include "platform/msgbox.h"
 
 namespace qv {
@@ -267,8 +266,7 @@ int CallControls::Hangup_fun() {
       m_timers.autoWait->start(m_state.agent.autoWaitSec * 1000);
     }
   }
-  // The map viewer opened for this call closes with it (incoming-call popup).
-  if (m_state.popup.mapOpened && m_state.popup.mapAutoClose) Process_Kill(MAP_PROGRAM);
+  if (m_state.mapOpened && m_state.mapAutoClose) Process_Kill(QStringLiteral("dLocView"));
   if (m_hooks.logViewNotify) m_hooks.logViewNotify(31001, 31001);
   return 1;
 }

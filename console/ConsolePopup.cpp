@@ -2,30 +2,19 @@
 
 #include <QLineEdit>
 
-#include "data/uDB_Query.h"
-
 namespace qv {
 
 ConsolePopup::ConsolePopup(ConsoleState &state, QWidget *owner,
-                           std::function<void(const QString &)> log)
-    : m_state(state), m_owner(owner), m_log(std::move(log)) {}
+                           std::function<void(const QString &)> log,
+                           std::function<TdmMySql_MV36 *()> dataModule)
+    : m_state(state), m_owner(owner), m_log(std::move(log)), m_dataModule(std::move(dataModule)) {}
 
 ConsolePopup::~ConsolePopup() = default;
-
-TdmMySql_MV36 *ConsolePopup::dataModule() {
-  if (m_dm) return m_dm;
-  if (!m_ownDm) m_ownDm = std::make_unique<TdmMySql_MV36>();
-  const LoginData &l = m_state.login;
-  m_ownDm->setLogin({l.agentId, l.agentPwd, l.compCode, l.serverIp});
-  m_ownDm->setCompanyKey(l.compKey);
-  m_ownDm->DatabaseOpen();  // the recipe for the current login's server
-  return m_ownDm.get();
-}
 
 TfrmRingPopup_MV36 *ConsolePopup::open(const RingPopupData &d) {
   TfrmRingPopup_MV36::Links links;
   links.log = m_log;
-  links.dataModule = dataModule();
+  links.dataModule = m_dataModule ? m_dataModule() : nullptr;
   links.bridgeWindow = [this] { return m_bridge ? m_bridge() : HWND(0); };
   links.closed = [this](TfrmRingPopup_MV36 *p) {
     // Only the newest is the console's; an older one closing leaves it.

@@ -18,14 +18,13 @@ class TdmMySql_MV36;
 
 class ConsolePopup {
  public:
-  ConsolePopup(ConsoleState &state, QWidget *owner, std::function<void(const QString &)> log);
+  // `dataModule` gives the console's data module (the memo is saved through it).
+  ConsolePopup(ConsoleState &state, QWidget *owner, std::function<void(const QString &)> log,
+               std::function<TdmMySql_MV36 *()> dataModule);
   ~ConsolePopup();
   ConsolePopup(const ConsolePopup &) = delete;
   ConsolePopup &operator=(const ConsolePopup &) = delete;
 
-  // The console's data module (memo save). Until one is set the popups use a
-  // module of their own on the console's login values.
-  void setDataModule(TdmMySql_MV36 *dm) { m_dm = dm; }
   // The call-server bridge's window (0 while there is none).
   void setBridgeWindow(std::function<HWND()> bridge) { m_bridge = std::move(bridge); }
 
@@ -36,14 +35,11 @@ class ConsolePopup {
   TfrmRingPopup_MV36 *newest() const { return m_newest.data(); }
 
  private:
-  TdmMySql_MV36 *dataModule();
-
   ConsoleState &m_state;
   QPointer<QWidget> m_owner;
   std::function<void(const QString &)> m_log;
   std::function<HWND()> m_bridge;
-  TdmMySql_MV36 *m_dm = nullptr;
-  std::unique_ptr<TdmMySql_MV36> m_ownDm;
+  std::function<TdmMySql_MV36 *()> m_dataModule;
   QPointer<TfrmRingPopup_MV36> m_newest;
 };
 

@@ -14,10 +14,6 @@ namespace qv {
 
 namespace {
 
-const QColor BANNER_RED(255, 0, 0);
-const QString LINK_LOST_BANNER = QStringLiteral(
-    "<FONT face=\"@굴림체\"  ></FONT><B>    전화기와 연결이 끊어졌습니다.!!</B><BR><B>      잠시만 "
-    "기다려 주세요!!</B>");
 const QString UNKNOWN = QStringLiteral("UnKnown");
 
 int toIntOrZero(const QString &s) {
@@ -342,7 +338,7 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
       log(QStringLiteral("[EVENT]콜서버 전송 모듈이 없습니다"));
   }
 
-  m_state.popup.mapOpened = false;  // a new call has not opened the map yet
+  m_state.mapOpened = false;
   if (!strCallID.isEmpty() && m_state.settings.callPopup) {
     log(QStringLiteral("[EVENT]Popup 시작..!!!!"));
     RingPopupData p;
@@ -463,13 +459,7 @@ void EventDispatch::OnMQAgentChangeState(int iStateCode) {
 
   if ((iStateCode == 31 || iStateCode == 0) && !m_state.closing) {
     m_timers.autoWait->stop();
-    if (m_hooks.linkLost) {
-      m_hooks.linkLost();
-    } else {
-      m_state.login.stopFlag = true;
-      if (m_hooks.banner) m_hooks.banner(LINK_LOST_BANNER, 12, BANNER_RED);
-      if (m_hooks.hostNotify) m_hooks.hostNotify(30031, {});
-    }
+    if (m_hooks.linkLost) m_hooks.linkLost();
     if (m_hooks.closeWaitingDialog) m_hooks.closeWaitingDialog();
   }
 }

@@ -132,11 +132,10 @@ struct DispatchHooks {
   std::function<void(const QString &)> log;  // ShowListBox
   // WM_USER + code to the control (the host's events).
   std::function<LRESULT(unsigned code, const QString &text)> hostNotify;
-  std::function<void(const QString &html, int pointSize, const QColor &color)> banner;
   // The login's rows (27003, 27008, 30001, 30002, 90001, 90002).
   std::function<void(const Message &)> login;
-  // The phone link is lost (state 31 or 0 while not closing): stop flag,
-  // banner, the host's OnRX730_Disconnect. Empty: the dispatch does it.
+  // The phone link is lost (state 31 or 0 while not closing): the login
+  // stops the receivers, shows the banner and tells the host.
   std::function<void()> linkLost;
 
   std::function<void()> showTray;                          // TrayIcon1 visible

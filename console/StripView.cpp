@@ -97,6 +97,16 @@ QGroupBox *groupBox(QWidget *form, const char *name, const QString &title, int t
   return g;
 }
 
+QString stateButtonStyle(const QString &background,
+                         const QString &text = QStringLiteral("#ffffff")) {
+  return QStringLiteral(
+             "QToolButton { color: %2; border: 1px solid #5c7aa6; border-radius: 4px;"
+             " background: %1; padding-right: 14px; }"
+             "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: "
+             "right center; right: 4px; }")
+      .arg(background, text);
+}
+
 HotSpotImage *buttonSet(QWidget *form, const QString &panelName, const QString &imageName,
                         const QString &svg, QWidget **panelOut) {
   auto *panel = new QWidget(form);
@@ -162,12 +172,8 @@ StripView::StripView(QWidget *form) : m_form(form) {
   stateFont.setPointSize(10);
   stateFont.setBold(true);
   bAgent_State->setFont(stateFont);
-  bAgent_State->setStyleSheet(
-      "QToolButton { color: #ffffff; border: 1px solid #5c7aa6; border-radius: 4px;"
-      " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a6a99, stop:1 #2c4468);"
-      " padding-right: 14px; }"
-      "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right "
-      "center; right: 4px; }");
+  bAgent_State->setStyleSheet(stateButtonStyle(
+      QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #4a6a99, stop:1 #2c4468)")));
 
   panel_RevCall = nullptr;
   HotSpotImage_RevCall = buttonSet(form, "panel_RevCall", "HotSpotImage_RevCall",
@@ -277,14 +283,10 @@ void StripView::showGroupBoxes(bool answer, bool control, bool makeCall) {
 void StripView::setStateLook(int windowsColour, int font) {
   const QColor c = fromWindowsColour(windowsColour);
   const QColor text = c.lightness() < 128 ? Qt::white : Qt::black;
-  bAgent_State->setStyleSheet(
-      QStringLiteral(
-          "QToolButton { color: %1; border: 1px solid #5c7aa6; border-radius: 4px;"
-          " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3);"
-          " padding-right: 14px; }"
-          "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right "
-          "center; right: 4px; }")
-          .arg(text.name(), c.lighter(130).name(), c.name()));
+  bAgent_State->setStyleSheet(stateButtonStyle(
+      QStringLiteral("qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %1, stop:1 %2)")
+          .arg(c.lighter(130).name(), c.name()),
+      text.name()));
   if (font != 0) {
     QFont f = bAgent_State->font();
     f.setBold(font == 2);
@@ -309,6 +311,11 @@ void StripView::Hotimage_Visible(int set) {
   panel_Hold->setVisible(set == SET_CALL_CONTROL);
   panel_RevCall->setVisible(set == SET_ANSWER);
   if (panel_Msg && panel_Msg->isVisible()) panel_Msg->raise();
+}
+
+void StripView::clearStateColours() {
+  // No state colour until the first state arrives: the strip's own plain face.
+  bAgent_State->setStyleSheet(stateButtonStyle(QStringLiteral("#2c4468")));
 }
 
 void StripView::showBanner(const QString &html, int pointSize, const QColor &color) {

@@ -46,6 +46,8 @@ class StripView {
   void showGroupBoxes(bool answer, bool control, bool makeCall);
   // lbMonitor's lines are painted with the colour this gives for a line.
   void setQueueLineColour(std::function<QColor(int line, bool selected)> colour);
+  // bAgent_State without its state colours (start of a login).
+  void clearStateColours();
   void applyHotKeyHints(const HotKeyHints &hints);
   // The queue alarm's media player (on the "로그" page's form), made on first use.
   QMediaPlayer *mediaPlayer();

@@ -1,5 +1,6 @@
 #include "console/uMain.h"
 
+#include "data/uDB_Query.h"
 #include "data/uUserClass.h"
 
 #include <QCloseEvent>
@@ -25,6 +26,7 @@
 #include "console/ConsolePopup.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
+#include "console/LoginSequence.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "platform/hotkeys.h"
@@ -100,7 +102,6 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   timeAutoWait = makeTimer("timeAutoWait", 1000);
   timeManual_State = makeTimer("timeManual_State", 1000);
   timerMonitor = makeTimer("timerMonitor", 1000);
-  connect(timerLive, &QTimer::timeout, this, &TfrmMain_MV36_Agent::timerLiveTimer);
 
   CtiHooks cti;
   cti.log = [this](const QString &t) { ShowListBox(t); };
@@ -108,10 +109,48 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
     m_view->showBanner(html, size, color);
   };
   cti.agentList = [this](const QString &t, int flag) { return OnMQAgentList(t, flag); };
-  cti.startTimerClose = [this](int ms) { timerClose->start(ms); };
+  cti.startTimerClose = [this](int ms) { armTimer(timerClose, ms); };
   cti.stopTimerLive = [this] { timerLive->stop(); };
   m_cti = std::make_unique<CtiRequestClient>(m_state, std::move(cti));
-  // The handlers of these timers arrive with the login sequence.
+
+  LoginHooks login;
+  login.log = [this](const QString &t) { ShowListBox(t); };
+  login.banner = [this](const QString &html, int size, const QColor &color) {
+    m_view->showBanner(html, size, color);
+  };
+  login.hideBanner = [this] { m_view->panel_Msg->hide(); };
+  login.funInit = [this] { FunInit(); };
+  login.regRead = [this] { Reg_Read(); };
+  login.funClose = [this] { return FunClose(); };
+  login.clearStateColours = [this] { m_view->clearStateColours(); };
+  login.registerLoginHotKeys = [this] {
+    m_hotKeys->registerLoginKeys(m_state.settings);
+    m_view->applyHotKeyHints(hotKeyHints(m_state.settings));
+  };
+  login.showDialSet = [this] {
+    m_view->Hotimage_Visible(StripView::SET_DIAL);
+    m_view->showGroupBoxes(false, false, true);
+  };
+  login.loadQueueAlarm = [this](const QString &file) {
+    if (file.isEmpty() || !QFileInfo::exists(file)) return false;
+    m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
+    return true;
+  };
+  login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
+  login.setQueueLines = [this](const QStringList &lines) {
+    m_view->lbMonitor->clear();
+    m_view->lbMonitor->addItems(lines);
+  };
+  login.stopAutoWait = [this] { timeAutoWait->stop(); };
+  login.hostNotify = [this](unsigned code, const QString &text) { return Host_Notify(code, text); };
+  login.viewsNotify = [this](unsigned code, const QString &text) {
+    for (HWND h : {hLogView_Handle, hStateBoard_Handle})
+      if (h) sendMessage(h, WM_USER + code, 0, 0, text);
+  };
+  login.dispatch = [this](const Message &m) { return wndProc(m); };
+  m_login = std::make_unique<LoginSequence>(
+      m_state, *m_cti, LoginTimers{timerAuto_Login, timerMQ_Fail, timerClose, timerLive},
+      std::move(login));
   wireCallHandling();
 
   FormCreate();
@@ -119,7 +158,16 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
 }
 
 TfrmMain_MV36_Agent::~TfrmMain_MV36_Agent() {
+  shutdown();
   m_hotKeys.reset();  // releases the key grabs and atoms still held
+}
+
+void TfrmMain_MV36_Agent::shutdown() {
+  m_login->shutdown();
+}
+
+void TfrmMain_MV36_Agent::setDataModule(TdmMySql_MV36 *dm) {
+  m_login->setDataModule(dm);
 }
 
 QTimer *TfrmMain_MV36_Agent::makeTimer(const char *name, int interval) {
@@ -252,6 +300,9 @@ int TfrmMain_MV36_Agent::FunClose() {
     ~Running() { flag = false; }
   } running{m_closeRunning};
 
+  // After a logout no automatic login may follow, also not one pending for
+  // an agent who never got logged in.
+  m_login->stopTimers();
   if (m_state.login.loggedOut()) {
     showLogoutBanner();
     m_state.login.ctiState = CTI_STATE_LOGGED_OUT;
@@ -260,7 +311,7 @@ int TfrmMain_MV36_Agent::FunClose() {
 
   ShowListBox(QStringLiteral("== 종료 중---- ==================\r\n"));
   m_state.closing = true;
-  m_state.login.stopFlag = true;  // both receivers end within one receive timeout
+  m_login->stopReceivers();  // both receivers end within one receive timeout
   if (m_state.login.ctiLogin) m_cti->CTI_MQ_Logout();
   serviceDirectory().release();
   // The telephony socket thread, when in use, is asked to terminate here; a
@@ -277,12 +328,7 @@ int TfrmMain_MV36_Agent::FunClose() {
 int TfrmMain_MV36_Agent::fAgent_Login(const QString &agentId, const QString &pwd,
                                       const QString &compCode, const QString &serverIp,
                                       const QString &exten) {
-  // The login sequence (database check, site information, CTI login) is not
-  // in this build yet: report that no usable database answer came back.
-  ShowListBox(QStringLiteral("로그인 요청: ID[%1] PWD[%2] 회사[%3] 서버[%4] 내선[%5]")
-                  .arg(agentId, pwd.isEmpty() ? QString() : QStringLiteral("****"), compCode,
-                       serverIp, exten));
-  return -9;
+  return m_login->fAgent_Login(agentId, pwd, compCode, serverIp, exten);
 }
 
 int TfrmMain_MV36_Agent::fMake_Call(const QString &number, const QString &cid) {
@@ -295,6 +341,31 @@ int TfrmMain_MV36_Agent::hotKeyId(const QString &name) const {
 
 LRESULT TfrmMain_MV36_Agent::wndProc(const Message &m) {
   return m_dispatch->WndProc(m);
+}
+
+void TfrmMain_MV36_Agent::OnLoginEvent(const Message &m) {
+  switch (m.msg) {
+    case WM_USER + 30001:
+      m_login->OnConnected();
+      break;
+    case WM_USER + 30002:
+      m_login->OnLoginFailEvent(m.text);
+      break;
+    case WM_USER + 27003:
+      m_login->OnReconnect();
+      break;
+    case WM_USER + 27008:
+      m_login->OnPhoneLost();
+      break;
+    case WM_USER + 90001:
+      m_login->OnNetworkError();
+      break;
+    case WM_USER + 90002:
+      m_login->OnReceiverEnd();
+      break;
+    default:
+      break;
+  }
 }
 
 void TfrmMain_MV36_Agent::bringToFront() {
@@ -421,7 +492,7 @@ void TfrmMain_MV36_Agent::pmRemoteClick() {
 }
 
 void TfrmMain_MV36_Agent::timerLiveTimer() {
-  m_cti->CTI_MQ_Live();
+  m_login->timerLiveTimer();
 }
 
 int TfrmMain_MV36_Agent::OnMQAgentList(const QString &strAgentList, int iFlag) {
@@ -445,17 +516,18 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
     m_view->showGroupBoxes(answer, control, makeCall);
   };
   c.repaintQueueList = [this] { m_view->lbMonitor->viewport()->update(); };
-  m_popup = std::make_unique<ConsolePopup>(m_state, this,
-                                           [this](const QString &t) { ShowListBox(t); });
+  m_popup = std::make_unique<ConsolePopup>(
+      m_state, this, [this](const QString &t) { ShowListBox(t); },
+      [this] { return &m_login->dataModule(); });
   c.closePopup = [this] { return m_popup->closeNewest(); };
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
 
   DispatchHooks d;
   d.log = [this](const QString &t) { ShowListBox(t); };
   d.hostNotify = [this](unsigned code, const QString &text) { return Host_Notify(code, text); };
-  d.banner = [this](const QString &html, int size, const QColor &color) {
-    m_view->showBanner(html, size, color);
-  };
+  d.login = [this](const Message &m) { OnLoginEvent(m); };
+  d.linkLost = [this] { m_login->OnLinkLost(); };
+  d.tables = [this] { return &m_login->dataModule().tables(); };
   d.showTray = [this] { TrayIcon1->show(); };
   d.setQueueLines = [this](const QStringList &lines) {
     m_view->lbMonitor->clear();
@@ -465,7 +537,7 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
     m_view->lbMonitor->setStyleSheet(
         QStringLiteral("QListWidget { background: %1; }").arg(colour.name()));
   };
-  d.alarmReady = [this] { return QFileInfo::exists(m_state.settings.queueAlarmFile); };
+  d.alarmReady = [this] { return m_state.queueAlarmFileExists; };
   d.alarmSounding = [this] {
     return m_view->mp_mv36 && m_view->mp_mv36->playbackState() == QMediaPlayer::PlayingState;
   };

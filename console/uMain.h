@@ -24,6 +24,8 @@ class CallControls;
 class EventDispatch;
 class MessageServer;
 class ConsolePopup;
+class LoginSequence;
+class TdmMySql_MV36;
 struct HotSpot;
 }  // namespace qv
 
@@ -35,10 +37,19 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
 
   // The control's window; every host notification goes there.
   qv::HWND hParent_Handle = 0;
+  // The customer log view and the agent state board beside the console; they
+  // hear of a successful login.
+  qv::HWND hLogView_Handle = 0;
+  qv::HWND hStateBoard_Handle = 0;
+  // The control's data module, which the login runs on.
+  void setDataModule(qv::TdmMySql_MV36 *dm);
 
   int fAgent_Login(const QString &agentId, const QString &pwd, const QString &compCode,
                    const QString &serverIp, const QString &exten);
   int FunClose();
+  // The control goes away: log out of the CTI server and join the receiver
+  // before anything they use is destroyed. Idempotent.
+  void shutdown();
   int fMake_Call(const QString &number, const QString &cid);
   const qv::CurrentCall &currentCall() const { return m_state.call; }
   qv::LRESULT wndProc(const qv::Message &m) override;
@@ -79,6 +90,7 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   // Agent list of a command reply (flag 0) or of the event (flag 1).
   int OnMQAgentList(const QString &strAgentList, int iFlag);
   void timerLiveTimer();
+  qv::LoginSequence &login() { return *m_login; }
   int alphaBlendValue() const { return m_alphaBlendValue; }
   // Identifier of a hotkey name (its global atom); 0 when not registered.
   int hotKeyId(const QString &name) const;
@@ -98,6 +110,8 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void bringToFront();
   void addListLine(const QString &line);
   void showLogoutBanner();
+  // The login's rows of the message table.
+  void OnLoginEvent(const qv::Message &m);
   QTimer *makeTimer(const char *name, int interval);
 
   qv::ConsoleState m_state;
@@ -109,6 +123,7 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::ConsolePopup> m_popup;
   qv::MessageServer *m_messageServer = nullptr;
   bool m_alarmPlayerWired = false;
+  std::unique_ptr<qv::LoginSequence> m_login;
   bool m_closeRunning = false;
   bool m_shownOnce = false;
   int m_alphaBlendValue = 255;

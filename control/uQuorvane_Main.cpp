@@ -60,6 +60,11 @@ TaxQuorvane_Main::TaxQuorvane_Main(QWidget *parent)
 
 TaxQuorvane_Main::~TaxQuorvane_Main() {
   if (QCoreApplication::instance()) qApp->removeEventFilter(this);
+  // Before any form goes: the console logs the agent out and joins its
+  // receiver, then the board joins the one that reads the console's stop flag.
+  if (frmMain_MV36_Agent) frmMain_MV36_Agent->shutdown();
+  if (frmCTI_Agent_State) frmCTI_Agent_State->shutdown();
+  if (frmMain_MV36_Agent) frmMain_MV36_Agent->setDataModule(nullptr);
 }
 
 void TaxQuorvane_Main::ActiveFormCreate() {
@@ -119,9 +124,15 @@ HRESULT TaxQuorvane_Main::Agent_Init() {
   frmMain_MV36_Agent = new TfrmMain_MV36_Agent(Panel3);
   frmMain_MV36_Agent->setEnabled(true);
   frmMain_MV36_Agent->hParent_Handle = handle();
+  frmMain_MV36_Agent->setDataModule(dmMySql_MV36.get());
+  frmMain_MV36_Agent->hLogView_Handle = frmCTI_Log_Control->handle();
   place(Panel3, frmMain_MV36_Agent);
 
   frmCTI_Agent_State = new TfrmCTI_Agent_State(Panel4);
+  TfrmMain_MV36_Agent *console = frmMain_MV36_Agent;
+  frmCTI_Agent_State->attach(&console->state(), console->handle(),
+                             [console](const QString &t) { console->ShowListBox(t); });
+  frmMain_MV36_Agent->hStateBoard_Handle = frmCTI_Agent_State->handle();
   place(Panel4, frmCTI_Agent_State);
   return S_OK;
 }

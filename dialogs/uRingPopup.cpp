@@ -313,7 +313,7 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
   cbMapAutoClose->setToolTip(QStringLiteral("체크시 전화가 끊어지면 자동으로 지도를 닫습니다."));
   cbMapAutoClose->setGeometry(440, 36, 140, 22);
   connect(cbMapAutoClose, &QCheckBox::clicked, this,
-          [this](bool checked) { m_state.popup.mapAutoClose = checked; });
+          [this](bool checked) { m_state.mapAutoClose = checked; });
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -527,17 +527,17 @@ void TfrmRingPopup_MV36::FormShow() {
     stopFlashing();
 
   SELECT_Call_Log(eANI->text());
-  m_state.popup.mapOpened = false;
+  m_state.mapOpened = false;
 
   if (appLinked()) {
     const int level = Reg_ReadInteger(REG_MAP, QStringLiteral("DLevel"));
     eMap_Level->setText(QString::number(level == 0 ? DEFAULT_MAP_LEVEL : level));
     cbMapSize->setChecked(Reg_ReadInteger(REG_MAP, QStringLiteral("SizeFix")) != 2);
     cbMapAutoClose->setChecked(Reg_ReadInteger(REG_MAP, QStringLiteral("AutoClose")) == 1);
-    m_state.popup.mapAutoClose = cbMapAutoClose->isChecked();
+    m_state.mapAutoClose = cbMapAutoClose->isChecked();
 
     if (SELECT_Tesmo_Join() == 1) {
-      m_state.popup.mapOpened = true;
+      m_state.mapOpened = true;
       setFixedSize(WIDTH, LINKED_HEIGHT);
       // The text comes from the database: it reaches the program as one
       // argument, never through a shell.

@@ -34,6 +34,7 @@ struct CallRig {
   QStringList banners;
   QStringList queueLines;
   QList<QColor> queueColours;
+  int linkLost = 0;
   int trayShown = 0;
   int alarmPlays = 0, alarmStops = 0;
   bool alarmFile = true;
@@ -71,7 +72,7 @@ struct CallRig {
       hostCall << state.call;
       return qintptr(0);
     };
-    dispatchHooks.banner = [this](const QString &html, int, const QColor &) { banners << html; };
+    dispatchHooks.linkLost = [this] { ++linkLost; };
     dispatchHooks.showTray = [this] { ++trayShown; };
     dispatchHooks.setQueueLines = [this](const QStringList &l) { queueLines = l; };
     dispatchHooks.setQueueListColour = [this](const QColor &c) { queueColours << c; };

@@ -1,6 +1,8 @@
 // The agent's states and the call controls: the state table and its groups,
 // and every control against the simulator (what reaches the server, what the
 // form is asked to show).
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
 #include "common/uUtil.h"
@@ -367,6 +369,35 @@ class TestCallControls : public QObject {
     QVERIFY(rig->logs.contains("팝업창 닫기....."));
     QCOMPARE(infoClosed, 0);
     QCOMPARE(rig->logView, (QList<QPair<unsigned, qintptr>>{{31001u, 31001}}));
+  }
+
+  // The map viewer opened for the call ends with it when its auto-close is on.
+  void hangupFunClosesTheMap_data() {
+    QTest::addColumn<bool>("opened");
+    QTest::addColumn<bool>("autoClose");
+    QTest::newRow("opened, auto-close") << true << true;
+    QTest::newRow("opened, kept") << true << false;
+    QTest::newRow("not opened") << false << true;
+  }
+  void hangupFunClosesTheMap() {
+    QFETCH(bool, opened);
+    QFETCH(bool, autoClose);
+    const QString map = test::scratchRoot() + "/dLocView";
+    QFile::remove(map);
+    QVERIFY(QFile::copy("/bin/sleep", map));
+    QProcess viewer;
+    viewer.start(map, {"30"});
+    QVERIFY(viewer.waitForStarted());
+    QTRY_VERIFY(Process_Exists("dLocView"));
+    rig->state.mapOpened = opened;
+    rig->state.mapAutoClose = autoClose;
+    rig->calls->Hangup_fun();
+    const bool killed = opened && autoClose;
+    QCOMPARE(viewer.waitForFinished(killed ? 5000 : 300), killed);
+    if (!killed) {
+      viewer.kill();
+      viewer.waitForFinished();
+    }
   }
 
   void autoWaitTimer_data() {

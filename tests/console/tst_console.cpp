@@ -3,10 +3,12 @@
 
 #include <QAbstractItemModel>
 #include <QFile>
+#include <QHostAddress>
 #include <QListWidget>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
@@ -29,6 +31,12 @@ namespace {
 const QString KEY = "SOFTWARE\\RX730\\CTI Agent_OCX";
 const QString LOGIN_BANNER = "<FONT face=\"@굴림체\"  ></FONT><B>       로그인해 주세요!!</B>";
 const QString LOGOUT_BANNER = "<FONT face=\"@굴림체\"  ></FONT><B>  로그아웃되었습니다.!!</B>";
+
+// A loopback port nobody listens on right now.
+int freePort() {
+  QTcpServer s;
+  return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
+}
 
 QString logText() {
   QFile f(test::todaysLogFile());
@@ -357,7 +365,13 @@ class TestConsole : public QObject {
     QCOMPARE(c->state().db.password, QString("Lm-S3cret!x"));
     QCOMPARE(c->state().db.user, QString("mv36_adm"));
     QCOMPARE(c->state().db.database, QString("mv36"));
+    // No database answers there: the login reports it, and logs the attempt.
+    test::MsgBoxRecorder boxes;
+    qputenv("QV_DB_PORT", QByteArray::number(freePort()));
     QCOMPARE(c->fAgent_Login("7001", "Agent-Pw#9", "A01", "127.0.0.1", "3001"), -9);
+    qunsetenv("QV_DB_PORT");
+    QCOMPARE(boxes.boxes().size(), 1);
+    QVERIFY(boxes.boxes().first().text.startsWith("DB Login ERROR 0.:"));
     const QString log = logText();
     QVERIFY(log.contains("7001"));  // the attempt is logged ...
     QVERIFY(!log.contains("Lm-S3cret!x"));

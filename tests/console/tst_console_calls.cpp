@@ -345,6 +345,7 @@ class TestConsoleCalls : public QObject {
     QVERIFY(QFile::exists(file));
     c->state().settings.queueAlarmRing = true;
     c->state().settings.queueAlarmFile = file;
+    c->state().queueAlarmFileExists = true;  // as the login finds it
     c->state().login.ctiState = 3;
     event(WM_USER + 30012, ",G1,5,1,1,0,0,0");
     event(WM_USER + 30011, ",0215881001,0101,1001,dk01-agent02");

@@ -82,7 +82,8 @@ class TestCtiMqConsole : public QObject {
     QVERIFY(!text.contains(QStringLiteral("pw-of-agent01")));
   }
 
-  // FunClose sends the CTI logout only for an agent logged in to the server.
+  // FunClose sends the CTI logout only for an agent logged in to the server;
+  // either way no keep-alive runs after it.
   void funCloseLogsOut_data() {
     QTest::addColumn<bool>("ctiLogin");
     QTest::newRow("logged in") << true;
@@ -95,7 +96,7 @@ class TestCtiMqConsole : public QObject {
     timer("timerLive")->start(60000);
     QCOMPARE(form->FunClose(), 1);
     QCOMPARE(peer->requests(), ctiLogin ? QStringList{"22500,dk01,agent01,4001"} : QStringList{});
-    QCOMPARE(timer("timerLive")->isActive(), !ctiLogin);
+    QVERIFY(!timer("timerLive")->isActive());
   }
 };
 

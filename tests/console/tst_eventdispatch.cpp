@@ -484,8 +484,8 @@ class TestEventDispatch : public QObject {
     QCOMPARE(rig->state.login.ctiState, 0);
   }
 
-  // State 31 (or 0) while working: banner and OnRX730_Disconnect; while
-  // closing: neither.
+  // State 31 (or 0) while working: the phone link is lost (the login's
+  // recovery takes over); while closing: nothing happens.
   void linkLoss_data() {
     QTest::addColumn<int>("code");
     QTest::addColumn<bool>("closing");
@@ -503,18 +503,10 @@ class TestEventDispatch : public QObject {
     rig->state.closing = closing;
     rig->autoWait.start(60000);
     rig->send(msg::STATE, QStringLiteral(",30005,%1").arg(code));
-    QCOMPARE(rig->host, lost ? QList<unsigned>{30031} : QList<unsigned>());
-    QCOMPARE(rig->banners.size(), lost ? 1 : 0);
-    if (lost) {
-      QCOMPARE(rig->banners[0],
-               QString("<FONT face=\"@굴림체\"  ></FONT><B>    전화기와 연결이 끊어졌습니다.!!</B>"
-                       "<BR><B>      잠시만 기다려 주세요!!</B>"));
-      QVERIFY(rig->state.login.stopFlag);
-      QVERIFY(!rig->autoWait.isActive());
-      QCOMPARE(rig->waitingClosed, 1);
-    } else {
-      QVERIFY(!rig->state.login.stopFlag);
-    }
+    QCOMPARE(rig->linkLost, lost ? 1 : 0);
+    QCOMPARE(rig->waitingClosed, lost ? 1 : 0);
+    QCOMPARE(rig->autoWait.isActive(), !lost);
+    QVERIFY(rig->host.isEmpty());
   }
 
   // --- queue information and the alarm --------------------------------------------------

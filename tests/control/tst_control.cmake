@@ -8,13 +8,17 @@ target_compile_definitions(tst_control_dispatch PRIVATE
 add_dependencies(tst_control_dispatch dQuorvane_OCX)
 
 # The container program end to end, on a real X server.
+# Its logins reach the fixture database (a refused one answers without a
+# message box) and, for a full login, the simulator program.
 qv_add_test(NAME tst_control_host GUI
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_control_host.cpp ${CMAKE_SOURCE_DIR}/host/LoginArgument.cpp
-  LIBS qv_common)
+  LIBS qv_common Qt6::Network
+  FIXTURES db)
 target_compile_definitions(tst_control_host PRIVATE
   QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>"
-  QV_HOST_PROGRAM="$<TARGET_FILE:quorvane_host>")
-add_dependencies(tst_control_host dQuorvane_OCX quorvane_host)
+  QV_HOST_PROGRAM="$<TARGET_FILE:quorvane_host>"
+  QV_SIM_PROGRAM="$<TARGET_FILE:cti_sim>")
+add_dependencies(tst_control_host dQuorvane_OCX quorvane_host cti_sim)
 
 # One platform library per process: the control and the programs link the
 # shared one rather than copies, and the control exports only its entry points.

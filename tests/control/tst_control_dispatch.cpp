@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QFrame>
+#include <QHostAddress>
 #include <QLayout>
 #include <QLineEdit>
+#include <QTcpServer>
 #include <QtTest>
 #include <atomic>
 #include <memory>
@@ -251,14 +253,30 @@ class tst_control_dispatch : public QObject {
     QCOMPARE(resultAtEvent, 12345);
   }
 
-  void loginForwardsToTheConsole() {
+  // With no database answering, the console's database stage reports -9 and
+  // the CTI stage never starts (the full login is in tst_login_e2e).
+  void loginWithoutDatabase() {
+    QTcpServer probe;
+    QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
+    const QByteArray port = QByteArray::number(probe.serverPort());
+    probe.close();
+    qputenv("QV_DB_PORT", port);
     ControlFixture f;
     QCOMPARE(f.create(), S_OK);
     QCOMPARE(f.call(dispid::Agent_Init), S_OK);
-    // No database in this test: the console reports it cannot be reached.
+    QCOMPARE(f.connectSink(), S_OK);
     QCOMPARE(f.callResult(dispid::Agent_Login, {Variant("1001"), Variant("secret"), Variant("3001"),
                                                 Variant("127.0.0.1"), Variant("77")}),
              -9);
+    qunsetenv("QV_DB_PORT");
+    QTest::qWait(800);  // the CTI stage would start 500 ms after an accepted login
+    QVERIFY(f.eventsOf(dispid::OnRX730_Connect).isEmpty());
+    QCOMPARE(f.callResult(dispid::Agent_Logout, {}), -2);
+    QFile log(test::todaysLogFile());
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(log.readAll());
+    QVERIFY(text.contains("DB Login ERROR 0.:"));
+    QVERIFY(!text.contains("=== Auto Login Timer"));
   }
 
   void dispatchErrors() {

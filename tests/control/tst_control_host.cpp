@@ -2,8 +2,10 @@
 // command line, the events file and the screenshot.
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QImage>
 #include <QProcess>
+#include <QTcpServer>
 #include <QThread>
 #include <QtTest>
 
@@ -14,6 +16,12 @@
 namespace {
 const QString CLSID_KEY =
     QStringLiteral("Software\\Classes\\CLSID\\{B7E3D915-2A6C-4F80-9D14-E85C3A7B2F60}");
+
+// A loopback port nobody listens on right now.
+int freePort() {
+  QTcpServer s;
+  return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
+}
 
 // Lines without their "yyyy-MM-dd hh:mm:ss.zzz " time stamp; paint and mouse
 // events of the form are left out.
@@ -195,6 +203,57 @@ class tst_control_host : public QObject {
       QVERIFY(!text.contains("Pw,7f!x"));
       QVERIFY(!text.contains("Env-Pw-3"));
     }
+  }
+
+  // A host that logs in and then quits: releasing the control logs the agent
+  // out of the CTI server (the simulator's log shows it) and the host ends
+  // normally, with both receivers joined.
+  void quittingWhileLoggedInLogsOut() {
+    const int p1 = freePort(), p2 = freePort(), state = freePort(), control = freePort();
+    QVERIFY(p1 && p2 && state && control);
+    const QString simLog = qv::test::scratchRoot() + "/cti_sim_quit.log";
+    QFile::remove(simLog);
+    QProcess sim;
+    sim.start(QStringLiteral(QV_SIM_PROGRAM),
+              {"--req-ports", QStringLiteral("%1,%2").arg(p1).arg(p2), "--state-port",
+               QString::number(state), "--tel-port", "-1", "--control-port",
+               QString::number(control), "--settle-ms", "300", "--log", simLog});
+    QVERIFY(sim.waitForReadyRead(10000));
+    QVERIFY(sim.readAll().contains("cti_sim ready"));
+
+    const QString events = qv::test::scratchRoot() + "/events_quit.txt";
+    QFile::remove(events);
+    QProcess host;
+    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QV_LOGIN_PWD", "demo1234");
+    env.insert("QV_CTI_REQUEST_PORT", QString::number(p1));
+    env.insert("QV_CTI_REQUEST_PORT_ALT", QString::number(p2));
+    env.insert("QV_CTI_STATE_PORT", QString::number(state));
+    host.setProcessEnvironment(env);
+    // Quits 2.5 s after the login: the event stream has confirmed the agent
+    // and the state board's receiver runs.
+    host.start(QStringLiteral(QV_HOST_PROGRAM),
+               {"--register", "--library", QV_CONTROL_LIBRARY, "--init", "--login",
+                "agent01,,4001,127.0.0.1,DEMO", "--wait", "2500", "--events", events,
+                "--quit-after", "0"});
+    const bool finished = host.waitForFinished(30000);
+    if (!finished) host.kill();
+    sim.terminate();
+    sim.waitForFinished(10000);
+    QVERIFY(finished);
+    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.exitCode(), 0);
+
+    const QStringList lines = eventLines(events);
+    QVERIFY2(lines.contains("Agent_Login nResult=1"), qPrintable(lines.join('\n')));
+    QVERIFY2(lines.contains("OnRX730_Connect nResultCode=1"), qPrintable(lines.join('\n')));
+    QVERIFY(!lines.contains("OnRX730_Logout"));  // nobody called Agent_Logout
+    const QString log = readText(simLog);
+    const qsizetype login = log.indexOf("login agent01/4001");
+    const qsizetype logout = log.indexOf("22500,dk01,agent01,4001");
+    QVERIFY2(login >= 0 && logout > login, qPrintable(log.right(3000)));
+    QVERIFY(log.contains("logout agent01/4001"));
   }
 
   // "-" with nothing on standard input is refused before anything runs; it

@@ -240,8 +240,8 @@ class TestConsolePopup : public QObject {
     QVERIFY(!p->flashing());
     QTRY_COMPARE_WITH_TIMEOUT(mapArguments(), QStringList{"x=127.0286&y=37.2636&dlevel=12"}, 5000);
     QVERIFY(Process_Exists(MAP_PROGRAM));
-    QVERIFY(c->state().popup.mapOpened);
-    QVERIFY(c->state().popup.mapAutoClose);
+    QVERIFY(c->state().mapOpened);
+    QVERIFY(c->state().mapAutoClose);
 
     QVERIFY(sim->sendAgentEvent(EXT, 30004, {"A-77"}));
     QTRY_VERIFY_WITH_TIMEOUT(p.isNull(), 5000);

@@ -181,6 +181,7 @@ class TestRingPopup : public QObject {
     m_state.call = CurrentCall{};
     m_state.settings = ConsoleSettings{};
     m_state.popup = PopupShared{};
+    m_state.mapOpened = m_state.mapAutoClose = false;
     for (const char *v : {"DLevel", "SizeFix", "AutoClose"}) Reg_WriteInteger(REG_MAP, v, 0);
     Reg_WriteString(REG_LOCATION, "ScreenOption", "");
   }
@@ -345,15 +346,15 @@ class TestRingPopup : public QObject {
     QCOMPARE(p->eMap_Level->text(), QStringLiteral("7"));
     QVERIFY(!p->cbMapSize->isChecked());
     QVERIFY(p->cbMapAutoClose->isChecked());
-    QVERIFY(m_state.popup.mapOpened);
-    QVERIFY(m_state.popup.mapAutoClose);
+    QVERIFY(m_state.mapOpened);
+    QVERIFY(m_state.mapAutoClose);
     QCOMPARE(m_state.popup.link.m_lat, QStringLiteral("37.5112"));
     QCOMPARE(m_state.popup.link.company, 3);
     QTRY_COMPARE(mapArguments(), QStringList{"x=127.0981&y=37.5112&dlevel=7"});
 
     // Unchecking auto-close takes effect at once; closing stores the options.
     p->cbMapAutoClose->click();
-    QVERIFY(!m_state.popup.mapAutoClose);
+    QVERIFY(!m_state.mapAutoClose);
     p->eMap_Level->clear();
     QTest::keyClicks(p->eMap_Level, "a9x");  // digits only
     QCOMPARE(p->eMap_Level->text(), QStringLiteral("9"));
@@ -377,10 +378,10 @@ class TestRingPopup : public QObject {
   // No link record: normal height, no map, the label from the previous record.
   void noLinkRecord() {
     m_state.popup.link.company = 1;
-    m_state.popup.mapOpened = true;  // left from an earlier call
+    m_state.mapOpened = true;  // left from an earlier call
     QPointer<TfrmRingPopup_MV36> p = open("7700003", CALLER, "0317771001", true, 1);
     QCOMPARE(p->height(), TfrmRingPopup_MV36::NORMAL_HEIGHT);
-    QVERIFY(!m_state.popup.mapOpened);
+    QVERIFY(!m_state.mapOpened);
     QCOMPARE(p->glLocation_info->text(), QStringLiteral("Tesmo드라이브"));
     QTest::qWait(300);
     QVERIFY(!QFile::exists(m_mapOut));
@@ -486,7 +487,7 @@ class TestRingPopup : public QObject {
     QCOMPARE(texts, (QStringList{"DB 연결 ERROR......SELECT_Call_Log",
                                  "DB 연결 ERROR......SELECT_Tesmo_Join"}));
     QCOMPARE(p->Label1->text(), QString());  // the grid was not touched
-    QVERIFY(!m_state.popup.mapOpened);
+    QVERIFY(!m_state.mapOpened);
     QVERIFY(m_log.contains(">>>>RingPopup End"));
     QVERIFY(p->isVisible());
     QTest::mouseClick(p->bClose, Qt::LeftButton);
