@@ -313,6 +313,9 @@ int TfrmMain_MV36_Agent::FunClose() {
   m_state.closing = true;
   m_login->stopReceivers();  // both receivers end within one receive timeout
   if (m_state.login.ctiLogin) m_cti->CTI_MQ_Logout();
+  // Logged out: nothing is left for a later release of the control to undo.
+  m_state.login.ctiLogin = false;
+  m_state.login.connected = false;
   serviceDirectory().release();
   // The telephony socket thread, when in use, is asked to terminate here; a
   // failure logs "[fun]Thead Tapi Socket Terminate Error!!!!!.....".

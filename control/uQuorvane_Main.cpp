@@ -2,6 +2,7 @@
 
 #include "data/uDB_Query.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFrame>
 #include <QKeyEvent>
@@ -132,6 +133,11 @@ HRESULT TaxQuorvane_Main::Agent_Init() {
   TfrmMain_MV36_Agent *console = frmMain_MV36_Agent;
   frmCTI_Agent_State->attach(&console->state(), console->handle(),
                              [console](const QString &t) { console->ShowListBox(t); });
+  frmCTI_Agent_State->setAgentDirectory(&dmMySql_MV36->tables());
+  frmCTI_Agent_State->setStateCaption([console] {
+    const auto *b = console->findChild<QAbstractButton *>(QStringLiteral("bAgent_State"));
+    return b ? b->text() : QString();
+  });
   frmMain_MV36_Agent->hStateBoard_Handle = frmCTI_Agent_State->handle();
   place(Panel4, frmCTI_Agent_State);
   return S_OK;

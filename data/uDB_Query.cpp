@@ -305,6 +305,14 @@ int TdmMySql_MV36::SELECT_System_Info() {
   });
 }
 
+void indexAgentDirectory(TDbTables &t) {
+  t.agentIndex.clear();
+  t.agentIndex.reserve(t.agentCount);
+  for (int k = 1; k <= t.agentCount; ++k)
+    if (!t.agentIndex.contains(t.agents[k].strAgentID))
+      t.agentIndex.insert(t.agents[k].strAgentID, k);
+}
+
 int TdmMySql_MV36::SELECT_AgentList() {
   return connected("SELECT_AgentList", [this] {
     // varAdmin_id stays unbound (NULL).
@@ -328,6 +336,7 @@ int TdmMySql_MV36::SELECT_AgentList() {
           e.strGroupName = r.text(QStringLiteral("group_name"));
         });
     t.agentCount = loaded;
+    indexAgentDirectory(t);
     disconnect();
     return loaded;
   });

@@ -8,6 +8,7 @@
 // Operations never overlap: one started while another is still running (for
 // example from an event handled while a message box is open) is refused,
 // logged and returns REFUSED.
+#include <QHash>
 #include <QString>
 #include <QVector>
 #include <array>
@@ -79,6 +80,8 @@ struct TDbTables {
   int agentChoiceCount = 0;
   std::array<TAgent_List2, AGENT_TABLE_SIZE> agents;  // directory, 1..agentCount
   int agentCount = 0;
+  // Agent ID -> its first directory entry; rebuilt with the directory.
+  QHash<QString, int> agentIndex;
   // Live agent table, filled by the console from the CTI agent list from
   // entry 1; its count is that list's record count and may exceed what fits.
   std::array<TAgent_List2, AGENT_TABLE_SIZE> liveAgents;
@@ -86,6 +89,9 @@ struct TDbTables {
   std::array<TTel_Client, TEL_SERVER_SIZE> telServers;  // 0..telServerCount-1
   int telServerCount = 0;
 };
+
+// Rebuilds t.agentIndex from t.agents[1..agentCount].
+void indexAgentDirectory(TDbTables &t);
 
 class TdmMySql_MV36 {
  public:

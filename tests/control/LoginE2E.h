@@ -77,8 +77,7 @@ class LoginE2E {
   // The codes of every OnRX730_Connect so far.
   static QList<int> connects(const ControlFixture &f) {
     QList<int> out;
-    for (const FiredEvent &e : f.eventsOf(dispid::OnRX730_Connect))
-      out << e.args.value(0).toInt();
+    for (const FiredEvent &e : f.eventsOf(dispid::OnRX730_Connect)) out << e.args.value(0).toInt();
     return out;
   }
 

@@ -67,6 +67,12 @@ class tst_login_e2e : public QObject {
     QVERIFY(!e.sim->agent("4001"));
     QCOMPARE(e.login(*f, "agent01", "demo1234"), 1);
     QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f), QList<int>({1, 1}), 5000);
+
+    // Logged out by the host, the control's release has nothing more to send.
+    QCOMPARE(f->callResult(dispid::Agent_Logout, {}), 1);
+    e.sim->clearReceivedRequests();
+    f.reset();
+    QVERIFY(e.sim->receivedRequests().isEmpty());
   }
 
   // A login the database refuses returns its result and starts nothing.

@@ -527,7 +527,10 @@ class TestDbModule : public QObject {
     for (int i = 1; i <= t.agentCount; ++i) {
       QCOMPARE(t.agents[i].strGroupID, QString("GA"));
       QCOMPARE(t.agents[i].strGroupName, QString("가팀"));
+      // The agent state board finds agents through the index of the load.
+      QCOMPARE(t.agentIndex.value(t.agents[i].strAgentID), i);
     }
+    QCOMPARE(t.agentIndex.size(), t.agentCount);
   }
 
   // --- lookups and writes ------------------------------------------------------
