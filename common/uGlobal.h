@@ -134,6 +134,19 @@ struct QueueCounters {
   int forMe = 0;
 };
 
+// The partner-app link record of a call (tbl_tesmo_join); m_addr decoded.
+struct TTesmoJoin {
+  int d_idx = 0;
+  QString m_ani, m_dnis, m_lat, m_lon, m_addr, m_date, m_stats, m_bal;
+  int company = 0;
+};
+
+// What the incoming-call popup leaves for the rest of the console.
+struct PopupShared {
+  TTesmoJoin link;        // last link record read since the console was loaded
+  QString pendingPacket;  // call-server packet the bridge sends next
+};
+
 // Console mode texts.
 inline const QString MODE_MAKE_CALL = QStringLiteral("MAKE_CALL");
 inline const QString MODE_MAKECALL_AGENT = QStringLiteral("MAKECALL_AGENT");
@@ -150,6 +163,7 @@ struct ConsoleState {
   ConsoleSettings settings;
   AgentOptions agent;
   DbAccount db;
+  PopupShared popup;           // written by the incoming-call popups
   QString modeText;            // one of the MODE_ texts or empty
   bool hangupHandled = false;  // one call end is processed once
   bool closing = false;

@@ -23,6 +23,7 @@
 #include "common/uUtil.h"
 #include "console/CallControls.h"
 #include "console/ConsoleHotKeys.h"
+#include "console/ConsolePopup.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "console/LoginSequence.h"
@@ -527,6 +528,10 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
     m_login->dataModule().SELECT_INSERT_UPDATE_tb_buz_customer_info(
         mainNo, customer, agent, branchCode, QStringLiteral("3"));
   };
+  m_popup = std::make_unique<ConsolePopup>(
+      m_state, this, [this](const QString &t) { ShowListBox(t); },
+      [this] { return &m_login->dataModule(); });
+  c.closePopup = [this] { return m_popup->closeNewest(); };
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
 
   DispatchHooks d;
@@ -558,6 +563,7 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
     if (m_view->mp_mv36) m_view->mp_mv36->stop();
   };
   d.bringToFront = [this] { bringToFront(); };
+  d.ringPopup = [this](const RingPopupData &p) { m_popup->open(p); };
   d.hotKeyName = [this](int id) { return m_hotKeys ? m_hotKeys->nameOf(id) : QString(); };
   m_dispatch = std::make_unique<EventDispatch>(m_state, *m_calls, timers, std::move(d));
 

@@ -23,6 +23,7 @@ class CtiRequestClient;
 class CallControls;
 class EventDispatch;
 class MessageServer;
+class ConsolePopup;
 class LoginSequence;
 class TdmMySql_MV36;
 struct HotSpot;
@@ -82,6 +83,8 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   // States and call controls; the console's message table.
   qv::CallControls &calls() { return *m_calls; }
   qv::EventDispatch &dispatch() { return *m_dispatch; }
+  // The incoming-call popups; holds the newest.
+  qv::ConsolePopup &popups() { return *m_popup; }
   // Other programs' requests (only the accepted message numbers).
   qv::MessageServer *messageServer() const { return m_messageServer; }
   // Agent list of a command reply (flag 0) or of the event (flag 1).
@@ -117,6 +120,7 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::CtiRequestClient> m_cti;
   std::unique_ptr<qv::CallControls> m_calls;
   std::unique_ptr<qv::EventDispatch> m_dispatch;
+  std::unique_ptr<qv::ConsolePopup> m_popup;
   qv::MessageServer *m_messageServer = nullptr;
   bool m_alarmPlayerWired = false;
   std::unique_ptr<qv::LoginSequence> m_login;

@@ -1,5 +1,6 @@
 // Test helper: writes its arguments (each ended by a NUL byte) to the file
-// named by QV_ARGV_ECHO_OUT, then waits until it is ended.
+// named by QV_ARGV_ECHO_OUT, then waits until it is ended (or, with
+// QV_ARGV_ECHO_EXIT set, ends at once).
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
@@ -17,6 +18,7 @@ int main(int argc, char **argv) {
       std::rename(tmp.c_str(), out);
     }
   }
+  if (std::getenv("QV_ARGV_ECHO_EXIT")) return 0;
   alarm(120);  // never outlive a test that failed to end it
   for (;;) pause();
 }

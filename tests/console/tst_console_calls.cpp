@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QLocalSocket>
 #include <QMediaPlayer>
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "common/uUtil.h"
+#include "console/ConsolePopup.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "console/LoginSequence.h"
@@ -21,6 +23,7 @@
 #include "console/uMain.h"
 #include "data/uDB_Query.h"
 #include "data/uUserClass.h"
+#include "dialogs/uRingPopup.h"
 #include "platform/localsocket.h"
 #include "platform/widgets/HotSpotImage.h"
 #include "server/cti_sim/CtiSimulator.h"
@@ -258,11 +261,18 @@ class TestConsoleCalls : public QObject {
 
   // The popup area opens the popup for the current call (when there is one).
   void popupArea() {
+    test::MsgBoxRecorder boxes;  // the popup's queries find no database here
     c->state().login.ctiState = 4;
     event(WM_USER + 30003, ",30003,C7,x,x,C7~01012345678~0215881001~1001~0~");
+    QVERIFY(c->popups().newest() == nullptr);  // CALL_POPUP_YN is off
     auto *strip = c->findChild<HotSpotImage *>("HotSpotImage1");
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(55, 20));
-    QVERIFY(logText().contains("] [EVENT]Popup CREATE ERROR..!!!!수신 팝업 창이 없습니다"));
+    TfrmRingPopup_MV36 *p = c->popups().newest();
+    QVERIFY(p);
+    QCOMPARE(p->eCallID->text(), QStringLiteral("C7"));
+    QCOMPARE(p->eANI->text(), QStringLiteral("010-1234-5678"));
+    QVERIFY(!p->bRing_View);
+    QVERIFY(logText().contains("] >>>>RingPopup End"));
   }
 
   void answerSetAnswers() {

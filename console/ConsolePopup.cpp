@@ -1,0 +1,47 @@
+#include "console/ConsolePopup.h"
+
+#include <QLineEdit>
+
+namespace qv {
+
+ConsolePopup::ConsolePopup(ConsoleState &state, QWidget *owner,
+                           std::function<void(const QString &)> log,
+                           std::function<TdmMySql_MV36 *()> dataModule)
+    : m_state(state), m_owner(owner), m_log(std::move(log)), m_dataModule(std::move(dataModule)) {}
+
+ConsolePopup::~ConsolePopup() = default;
+
+TfrmRingPopup_MV36 *ConsolePopup::open(const RingPopupData &d) {
+  TfrmRingPopup_MV36::Links links;
+  links.log = m_log;
+  links.dataModule = m_dataModule ? m_dataModule() : nullptr;
+  links.bridgeWindow = [this] { return m_bridge ? m_bridge() : HWND(0); };
+  links.closed = [this](TfrmRingPopup_MV36 *p) {
+    // Only the newest is the console's; an older one closing leaves it.
+    if (m_newest == p) m_newest.clear();
+  };
+  QWidget *owner = m_owner ? m_owner->window() : nullptr;
+  auto *p = new TfrmRingPopup_MV36(m_state, std::move(links), owner);
+  p->eCallID->setText(d.callId);
+  p->eANI->setText(d.ani);
+  p->eDNIS->setText(d.dnis);
+  p->strCallUserData = d.userData;
+  p->bRing_View = d.ringView;
+  p->appLinkPosition = d.linkPosition;
+  if (d.found) {
+    p->eServiceNo->setText(d.serviceNo);
+    p->eServiceName->setText(d.serviceName);
+    p->blGuidance->setText(d.guidance);
+  }
+  m_newest = p;
+  p->show();
+  return p;
+}
+
+bool ConsolePopup::closeNewest() {
+  if (!m_newest) return false;
+  m_newest->close();
+  return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,46 @@
+#pragma once
+// Opens the incoming-call popups for the console: one new popup per ring or
+// per use of the "팝업" hot spot, earlier ones staying open; the console holds
+// the newest, which the hang-up handling may close.
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "common/uGlobal.h"
+#include "console/EventDispatch.h"
+#include "dialogs/uRingPopup.h"
+
+namespace qv {
+
+class TdmMySql_MV36;
+
+class ConsolePopup {
+ public:
+  // `dataModule` gives the console's data module (the memo is saved through it).
+  ConsolePopup(ConsoleState &state, QWidget *owner, std::function<void(const QString &)> log,
+               std::function<TdmMySql_MV36 *()> dataModule);
+  ~ConsolePopup();
+  ConsolePopup(const ConsolePopup &) = delete;
+  ConsolePopup &operator=(const ConsolePopup &) = delete;
+
+  // The call-server bridge's window (0 while there is none).
+  void setBridgeWindow(std::function<HWND()> bridge) { m_bridge = std::move(bridge); }
+
+  // Creates a popup, fills it as the ring (or the hot spot) gives it, shows it.
+  TfrmRingPopup_MV36 *open(const RingPopupData &d);
+  // Closes the newest popup; true when one was open.
+  bool closeNewest();
+  TfrmRingPopup_MV36 *newest() const { return m_newest.data(); }
+
+ private:
+  ConsoleState &m_state;
+  QPointer<QWidget> m_owner;
+  std::function<void(const QString &)> m_log;
+  std::function<HWND()> m_bridge;
+  std::function<TdmMySql_MV36 *()> m_dataModule;
+  QPointer<TfrmRingPopup_MV36> m_newest;
+};
+
+}  // namespace qv
