@@ -44,6 +44,9 @@ struct LoginData {
 struct CurrentCall {
   QString callId, ani, dnis, serviceNo;
   QString mainNo, dbRouting, cidServer, appLink;
+  QString serviceName, guidance;  // of the matched service as well
+  bool dnisFound = false;         // the last ring's dialled number matched a service
+  QString classCode;              // customer class code from the call's user data
 };
 
 // Set by whoever asks the console to dial, before the request.
@@ -108,6 +111,29 @@ struct DbAccount {
   QString codePage;  // client character set
 };
 
+// Flags of the call handling, shared by the event dispatch and the call
+// controls.
+struct CallFlags {
+  int lastState = -1;  // last state other than 7 (ringing)
+  bool hold = false;
+  bool mute = false;
+  bool ringing = false;        // a call rings: the queue list blinks
+  bool blink = false;          // toggled by timerRinging
+  bool interceptBusy = false;  // the waiting-customer dialog is busy
+  bool interceptWait = false;
+  bool showWaitingCustomers = false;  // asked for by a double click on the queue list
+  bool alarmPlaying = false;
+  bool agentListReady = false;  // the live agent table holds a reply
+};
+
+// Queue counters of the site; "for me" also from the queue information.
+struct QueueCounters {
+  int loggedIn = 0;
+  int waitingAgents = 0;
+  int waitingCustomers = 0;
+  int forMe = 0;
+};
+
 // Console mode texts.
 inline const QString MODE_MAKE_CALL = QStringLiteral("MAKE_CALL");
 inline const QString MODE_MAKECALL_AGENT = QStringLiteral("MAKECALL_AGENT");
@@ -134,6 +160,8 @@ struct ConsoleState {
   int screenHeight = 0;
   // Guards the call-server bridge's connection table.
   QMutex connListLock;
+  CallFlags flags;
+  QueueCounters queue;
 };
 
 }  // namespace qv

@@ -2,6 +2,7 @@
 
 #include <QAudioOutput>
 #include <QFont>
+#include <QGroupBox>
 #include <QListWidget>
 #include <QMediaPlayer>
 #include <QMenu>
@@ -37,9 +38,64 @@ QPixmap renderSvg(const QString &resource, qreal dpr) {
   return pm;
 }
 
+QColor fromWindowsColour(int value) {
+  return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+QColor queueLineColour(int line, bool selected, bool blinking, bool blink, bool loggedIn,
+                       const QColor &selection) {
+  if (selected) return selection;
+  if (blinking) return fromWindowsColour(blink ? 255 : 0xFF0000);
+  if (!loggedIn) return fromWindowsColour(255);
+  switch (line) {
+    case 0:
+      return fromWindowsColour(65280);
+    case 1:
+      return fromWindowsColour(0xFFFFFF);
+    default:
+      return fromWindowsColour(0xFFFF);
+  }
+}
+
 namespace {
 
 const QString STRIP_FONT = QStringLiteral("NanumGothic");
+
+// Paints each line of the queue counter list on the background its colour
+// function gives, the text over it with tabs expanded.
+class QueueLineDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  std::function<QColor(int, bool)> colour;
+
+  void paint(QPainter *p, const QStyleOptionViewItem &option,
+             const QModelIndex &index) const override {
+    const bool selected = option.state & QStyle::State_Selected;
+    const QColor bg = colour ? colour(index.row(), selected) : option.palette.base().color();
+    p->save();
+    p->fillRect(option.rect, bg);
+    p->setPen(bg.lightness() < 128 ? Qt::white : Qt::black);
+    p->setFont(option.font);
+    QString text = index.data(Qt::DisplayRole).toString();
+    text.replace(QLatin1Char('\t'), QStringLiteral("        "));
+    p->drawText(option.rect.adjusted(2, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, text);
+    p->restore();
+  }
+};
+
+QPushButton *groupButton(QGroupBox *box, const char *name, const QString &caption, int left) {
+  auto *b = new QPushButton(caption, box);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(left, 18, 74, 24);
+  return b;
+}
+
+QGroupBox *groupBox(QWidget *form, const char *name, const QString &title, int top) {
+  auto *g = new QGroupBox(title, form);
+  g->setObjectName(QString::fromLatin1(name));
+  g->setGeometry(690, top, 320, 48);
+  return g;
+}
 
 HotSpotImage *buttonSet(QWidget *form, const QString &panelName, const QString &imageName,
                         const QString &svg, QWidget **panelOut) {
@@ -180,6 +236,60 @@ StripView::StripView(QWidget *form) : m_form(form) {
   bHiden_Form = smallButton(form, "bHiden_Form", QStringLiteral("숨김"), 742);
   bOpacity = smallButton(form, "bOpacity", QStringLiteral("투명"), 794);
   bInfo = smallButton(form, "bInfo", QStringLiteral("정보"), 846);
+
+  // The call buttons, one group per button set.
+  GroupBox_MakeCall = groupBox(form, "GroupBox_MakeCall", QStringLiteral("전화걸기"), 30);
+  bAgent_MakeCall =
+      groupButton(GroupBox_MakeCall, "bAgent_MakeCall", QStringLiteral("전화걸기"), 4);
+  bAgent_WaitCall =
+      groupButton(GroupBox_MakeCall, "bAgent_WaitCall", QStringLiteral("상담대기"), 82);
+  bAgent_Work = groupButton(GroupBox_MakeCall, "bAgent_Work", QStringLiteral("업무처리"), 160);
+  bAgent_List_State =
+      groupButton(GroupBox_MakeCall, "bAgent_List_State", QStringLiteral("조직도"), 238);
+  GroupBox_CallAnswer = groupBox(form, "GroupBox_CallAnswer", QStringLiteral("전화받기"), 80);
+  bAnswer = groupButton(GroupBox_CallAnswer, "bAnswer", QStringLiteral("전화받기"), 4);
+  bCallLog_Viewer =
+      groupButton(GroupBox_CallAnswer, "bCallLog_Viewer", QStringLiteral("통화내역"), 160);
+  bSetting = groupButton(GroupBox_CallAnswer, "bSetting", QStringLiteral("설정"), 238);
+  GroupBox_CallControl = groupBox(form, "GroupBox_CallControl", QStringLiteral("통화"), 130);
+  bMute = groupButton(GroupBox_CallControl, "bMute", QStringLiteral("음차단"), 4);
+  bHold = groupButton(GroupBox_CallControl, "bHold", QStringLiteral("홀드"), 82);
+  bAgent_Hangup =
+      groupButton(GroupBox_CallControl, "bAgent_Hangup", QStringLiteral("전화끊기"), 160);
+  bAgent_Transfer =
+      groupButton(GroupBox_CallControl, "bAgent_Transfer", QStringLiteral("호전환"), 238);
+  GroupBox_CallAnswer->hide();
+  GroupBox_CallControl->hide();
+}
+
+void StripView::setQueueLineColour(std::function<QColor(int, bool)> colour) {
+  auto *d = new QueueLineDelegate(lbMonitor);
+  d->colour = std::move(colour);
+  lbMonitor->setItemDelegate(d);
+}
+
+void StripView::showGroupBoxes(bool answer, bool control, bool makeCall) {
+  GroupBox_CallAnswer->setVisible(answer);
+  GroupBox_CallControl->setVisible(control);
+  GroupBox_MakeCall->setVisible(makeCall);
+}
+
+void StripView::setStateLook(int windowsColour, int font) {
+  const QColor c = fromWindowsColour(windowsColour);
+  const QColor text = c.lightness() < 128 ? Qt::white : Qt::black;
+  bAgent_State->setStyleSheet(
+      QStringLiteral(
+          "QToolButton { color: %1; border: 1px solid #5c7aa6; border-radius: 4px;"
+          " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 %2, stop:1 %3);"
+          " padding-right: 14px; }"
+          "QToolButton::menu-indicator { subcontrol-origin: padding; subcontrol-position: right "
+          "center; right: 4px; }")
+          .arg(text.name(), c.lighter(130).name(), c.name()));
+  if (font != 0) {
+    QFont f = bAgent_State->font();
+    f.setBold(font == 2);
+    bAgent_State->setFont(f);
+  }
 }
 
 QMediaPlayer *StripView::mediaPlayer() {

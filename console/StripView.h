@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QPixmap>
 #include <QString>
+#include <functional>
 
 #include "console/Settings.h"
 
@@ -18,6 +19,7 @@ class QTabWidget;
 class QMediaPlayer;
 class QAudioOutput;
 class QPushButton;
+class QGroupBox;
 
 namespace qv {
 
@@ -37,6 +39,13 @@ class StripView {
   void Hotimage_Visible(int set);
 
   void showBanner(const QString &html, int pointSize, const QColor &color);
+  // bAgent_State's colours for a state (Windows colour value); font: 0 keeps
+  // it, 1 normal, 2 bold.
+  void setStateLook(int windowsColour, int font);
+  // GroupBox_CallAnswer, GroupBox_CallControl, GroupBox_MakeCall.
+  void showGroupBoxes(bool answer, bool control, bool makeCall);
+  // lbMonitor's lines are painted with the colour this gives for a line.
+  void setQueueLineColour(std::function<QColor(int line, bool selected)> colour);
   void applyHotKeyHints(const HotKeyHints &hints);
   // The queue alarm's media player (on the "로그" page's form), made on first use.
   QMediaPlayer *mediaPlayer();
@@ -56,6 +65,14 @@ class StripView {
   QMediaPlayer *mp_mv36 = nullptr;
   QAudioOutput *mp_mv36_Output = nullptr;
   QPushButton *bExit = nullptr, *bHiden_Form = nullptr, *bOpacity = nullptr, *bInfo = nullptr;
+  // The call buttons beside the strip, in their group boxes.
+  QGroupBox *GroupBox_CallAnswer = nullptr, *GroupBox_CallControl = nullptr,
+            *GroupBox_MakeCall = nullptr;
+  QPushButton *bAnswer = nullptr;
+  QPushButton *bAgent_Hangup = nullptr, *bHold = nullptr, *bMute = nullptr,
+              *bAgent_Transfer = nullptr;
+  QPushButton *bAgent_MakeCall = nullptr, *bAgent_WaitCall = nullptr, *bAgent_Work = nullptr,
+              *bAgent_List_State = nullptr, *bCallLog_Viewer = nullptr, *bSetting = nullptr;
 
  private:
   QWidget *m_form;
@@ -63,5 +80,12 @@ class StripView {
 
 // Renders an SVG resource at its own size (device pixel ratio of the screen).
 QPixmap renderSvg(const QString &resource, qreal dpr = 1.0);
+
+// A Windows colour value (red in the low byte) as a QColor.
+QColor fromWindowsColour(int value);
+
+// Background of one line of the queue counter list.
+QColor queueLineColour(int line, bool selected, bool blinking, bool blink, bool loggedIn,
+                       const QColor &selection);
 
 }  // namespace qv

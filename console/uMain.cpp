@@ -4,8 +4,10 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
+#include <QMediaPlayer>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -14,14 +16,18 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
+#include <QUrl>
 
 #include "common/Clock.h"
 #include "common/uUtil.h"
+#include "console/CallControls.h"
 #include "console/ConsoleHotKeys.h"
 #include "console/CtiRequestClient.h"
+#include "console/EventDispatch.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "platform/hotkeys.h"
+#include "platform/localsocket.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/HtmlLabel.h"
@@ -54,11 +60,6 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
           &TfrmMain_MV36_Agent::HotSpotImage1HotSpotClick);
   connect(m_view->HotSpotImage_Hold, &HotSpotImage::hotSpotClick, this,
           &TfrmMain_MV36_Agent::HoldSetClick);
-  // Answer set ("전화받기") and dial set ("MakeCall") arrive with the call controls;
-  // until then a click only releases the pressed look.
-  for (HotSpotImage *img : {m_view->HotSpotImage_RevCall, m_view->HotSpotImage_MakeCall})
-    connect(img, &HotSpotImage::hotSpotClick, img, [img](const HotSpot &) { img->releaseAll(); });
-  // PopupMenu1 (mWaitCall .. mWork) is bound to the state selection of the call controls.
   connect(m_view->bExit, &QPushButton::clicked, this, &TfrmMain_MV36_Agent::bExitClick);
   connect(m_view->bHiden_Form, &QPushButton::clicked, this, &TfrmMain_MV36_Agent::bHiden_FormClick);
   connect(m_view->bOpacity, &QPushButton::clicked, this, &TfrmMain_MV36_Agent::bOpacityClick);
@@ -109,10 +110,11 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   cti.startTimerClose = [this](int ms) { timerClose->start(ms); };
   cti.stopTimerLive = [this] { timerLive->stop(); };
   m_cti = std::make_unique<CtiRequestClient>(m_state, std::move(cti));
-  // The handlers of these timers arrive with the login sequence, the call
-  // controls and the event dispatch.
+  // The handlers of these timers arrive with the login sequence.
+  wireCallHandling();
 
   FormCreate();
+  listenForOtherPrograms();
 }
 
 TfrmMain_MV36_Agent::~TfrmMain_MV36_Agent() {
@@ -283,8 +285,7 @@ int TfrmMain_MV36_Agent::fAgent_Login(const QString &agentId, const QString &pwd
 }
 
 int TfrmMain_MV36_Agent::fMake_Call(const QString &number, const QString &cid) {
-  // Nobody can be logged in yet, and that state does not allow dialling.
-  return 0;
+  return m_calls->fMake_Call(number, cid);
 }
 
 int TfrmMain_MV36_Agent::hotKeyId(const QString &name) const {
@@ -292,27 +293,7 @@ int TfrmMain_MV36_Agent::hotKeyId(const QString &name) const {
 }
 
 LRESULT TfrmMain_MV36_Agent::wndProc(const Message &m) {
-  if (m.msg == WM_HOTKEY) {
-    const QString name = m_hotKeys ? m_hotKeys->nameOf(int(m.wParam)) : QString();
-    if (name == QLatin1String("HK_MakeCall")) {
-      bringToFront();
-      // Then the dial dialog opens when it is not open (call controls).
-    } else if (name == QLatin1String("HK_WaitCall")) {
-      // mWaitCallClick: select waiting (call controls).
-    } else if (name == QLatin1String("HK_Work")) {
-      // mWorkClick: select after-call work (call controls).
-    } else if (name == QLatin1String("HK_Hangup")) {
-      ShowListBox(QStringLiteral("전화 끊기[F8] 입력"));
-      // bAgent_HangupClick (call controls).
-    } else if (name == QLatin1String("HK_MakeCall2")) {
-      // Open dial dialog: send it WM_USER+100400, else open it; an error logs
-      // ">>>> CliBoard >>>> Err" (dial dialog).
-    }
-    return 0;
-  }
-  // The console's message table (CTI events, partner requests) arrives with
-  // the event dispatch.
-  return 0;
+  return m_dispatch->WndProc(m);
 }
 
 void TfrmMain_MV36_Agent::bringToFront() {
@@ -344,8 +325,23 @@ void TfrmMain_MV36_Agent::HotSpotImage1HotSpotClick(const HotSpot &spot) {
     ShowListBox(QStringLiteral(">>>>>>>>>>HotSpotClick() - 전화 끊어저서 리턴 !!!"));
     return;
   }
-  // Waiting / after-call work (by name and by hint), settings, extension tree,
-  // call history and popup arrive with the call controls and the dialogs.
+  if (spot.name == QLatin1String("c_wait"))
+    m_calls->mWaitCallClick();
+  else if (spot.name == QLatin1String("c_work"))
+    m_calls->mWorkClick();
+  // By hint as well: with the F6/F7 option off the state areas carry the bare word.
+  if (spot.hint == QStringLiteral("설정"))
+    ShowListBox(QStringLiteral("[설정] 설정 창이 없습니다"));
+  else if (spot.hint == QStringLiteral("상담대기"))
+    m_calls->mWaitCallClick();
+  else if (spot.hint == QStringLiteral("업무처리"))
+    m_calls->mWorkClick();
+  else if (spot.hint == QStringLiteral("조직도"))
+    m_calls->bAgent_List_StateClick();
+  else if (spot.hint == QStringLiteral("통화내역"))
+    ShowListBox(QStringLiteral("[통화내역] 통화내역 창이 없습니다"));
+  else if (spot.hint == QStringLiteral("팝업"))
+    m_dispatch->USER_Call_Popup();
   m_view->HotSpotImage1->releaseAll();
 }
 
@@ -354,7 +350,21 @@ void TfrmMain_MV36_Agent::HoldSetClick(const HotSpot &spot) {
     ShowListBox(QStringLiteral("HotSpotClick() - 전화 끊어저서 리턴 !!!"));
     return;
   }
-  // Mute, hold, hang-up and transfer arrive with the call controls.
+  HotSpotImage *img = m_view->HotSpotImage_Hold;
+  const int index = img->indexOfHint(spot.hint);
+  if (spot.hint == QStringLiteral("음차단")) {
+    img->setDown(index, !spot.down);
+    m_calls->bMuteClick();
+  } else if (spot.hint == QStringLiteral("홀드")) {
+    img->setDown(index, !spot.down);
+    m_calls->bHoldClick();
+  } else if (spot.hint == QStringLiteral("전화끊기") ||
+             spot.hint == QStringLiteral("전화끊기(F8)") ||
+             spot.name == QLatin1String("c_hangup")) {
+    m_calls->bAgent_HangupClick();
+  } else if (spot.hint == QStringLiteral("호전환")) {
+    m_calls->bAgent_TransferClick();
+  }
 }
 
 void TfrmMain_MV36_Agent::bExitClick() {
@@ -414,7 +424,118 @@ void TfrmMain_MV36_Agent::timerLiveTimer() {
 }
 
 int TfrmMain_MV36_Agent::OnMQAgentList(const QString &strAgentList, int iFlag) {
-  // The live agent table is filled here by the event dispatch; the event's
-  // copy (flag 1) is ignored.
-  return 0;
+  return m_dispatch->OnMQAgentList(strAgentList, iFlag);
+}
+
+void TfrmMain_MV36_Agent::wireCallHandling() {
+  StripView &v = *m_view;
+  const CallTimers timers{timerAutoAnswer, timerRinging, timeAutoWait, timeManual_State};
+
+  CallHooks c;
+  c.log = [this](const QString &t) { ShowListBox(t); };
+  c.setStateCaption = [this](const QString &t) { m_view->bAgent_State->setText(t); };
+  c.setStateLook = [this](const StateLook &look) {
+    m_view->setStateLook(look.colour, look.font == StateLook::Keep     ? 0
+                                      : look.font == StateLook::Normal ? 1
+                                                                       : 2);
+  };
+  c.showButtonSet = [this](int set) { m_view->Hotimage_Visible(set); };
+  c.showGroupBoxes = [this](bool answer, bool control, bool makeCall) {
+    m_view->showGroupBoxes(answer, control, makeCall);
+  };
+  c.repaintQueueList = [this] { m_view->lbMonitor->viewport()->update(); };
+  m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
+
+  DispatchHooks d;
+  d.log = [this](const QString &t) { ShowListBox(t); };
+  d.hostNotify = [this](unsigned code, const QString &text) { return Host_Notify(code, text); };
+  d.banner = [this](const QString &html, int size, const QColor &color) {
+    m_view->showBanner(html, size, color);
+  };
+  d.showTray = [this] { TrayIcon1->show(); };
+  d.setQueueLines = [this](const QStringList &lines) {
+    m_view->lbMonitor->clear();
+    m_view->lbMonitor->addItems(lines);
+  };
+  d.setQueueListColour = [this](const QColor &colour) {
+    m_view->lbMonitor->setStyleSheet(
+        QStringLiteral("QListWidget { background: %1; }").arg(colour.name()));
+  };
+  d.alarmReady = [this] { return QFileInfo::exists(m_state.settings.queueAlarmFile); };
+  d.alarmSounding = [this] {
+    return m_view->mp_mv36 && m_view->mp_mv36->playbackState() == QMediaPlayer::PlayingState;
+  };
+  d.playAlarm = [this] {
+    QMediaPlayer *p = alarmPlayer();
+    const QUrl file = QUrl::fromLocalFile(m_state.settings.queueAlarmFile);
+    if (p->source() != file) p->setSource(file);
+    p->play();
+  };
+  d.stopAlarm = [this] {
+    if (m_view->mp_mv36) m_view->mp_mv36->stop();
+  };
+  d.bringToFront = [this] { bringToFront(); };
+  d.hotKeyName = [this](int id) { return m_hotKeys ? m_hotKeys->nameOf(id) : QString(); };
+  m_dispatch = std::make_unique<EventDispatch>(m_state, *m_calls, timers, std::move(d));
+
+  v.setQueueLineColour([this](int line, bool selected) {
+    const CallFlags &f = m_state.flags;
+    return queueLineColour(line, selected, f.alarmPlaying || f.ringing, f.blink,
+                           m_state.login.ctiLogin,
+                           m_view->lbMonitor->palette().highlight().color());
+  });
+  connect(v.lbMonitor, &QListWidget::itemDoubleClicked, this,
+          &TfrmMain_MV36_Agent::lbMonitorDblClick);
+
+  CallControls *calls = m_calls.get();
+  connect(v.mWaitCall, &QAction::triggered, calls, &CallControls::mWaitCallClick);
+  connect(v.mWork, &QAction::triggered, calls, &CallControls::mWorkClick);
+  connect(v.mRest, &QAction::triggered, calls, &CallControls::mRestClick);
+  connect(v.mMeal, &QAction::triggered, calls, &CallControls::mMealClick);
+  connect(v.mToilet, &QAction::triggered, calls, &CallControls::mToiletClick);
+  connect(v.mAbsence, &QAction::triggered, calls, &CallControls::mAbsenceClick);
+  connect(v.bAgent_WaitCall, &QPushButton::clicked, calls, &CallControls::mWaitCallClick);
+  connect(v.bAgent_Work, &QPushButton::clicked, calls, &CallControls::mWorkClick);
+  connect(v.bAnswer, &QPushButton::clicked, calls, &CallControls::bAnswerClick);
+  connect(v.bAgent_Hangup, &QPushButton::clicked, calls, &CallControls::bAgent_HangupClick);
+  connect(v.bHold, &QPushButton::clicked, calls, &CallControls::bHoldClick);
+  connect(v.bMute, &QPushButton::clicked, calls, &CallControls::bMuteClick);
+  connect(v.bAgent_Transfer, &QPushButton::clicked, calls, &CallControls::bAgent_TransferClick);
+  connect(v.bAgent_MakeCall, &QPushButton::clicked, calls, &CallControls::bAgent_MakeCallClick);
+  connect(v.bAgent_List_State, &QPushButton::clicked, calls, &CallControls::bAgent_List_StateClick);
+  connect(v.HotSpotImage_RevCall, &HotSpotImage::hotSpotClick, this, [this](const HotSpot &s) {
+    if (s.hint == QStringLiteral("전화받기")) m_calls->bAnswerClick();
+    m_view->HotSpotImage_RevCall->releaseAll();
+  });
+  connect(v.HotSpotImage_MakeCall, &HotSpotImage::hotSpotClick, this, [this](const HotSpot &s) {
+    if (s.name == QLatin1String("MakeCall")) m_calls->bAgent_MakeCallClick();
+    m_view->HotSpotImage_MakeCall->releaseAll();
+  });
+}
+
+QMediaPlayer *TfrmMain_MV36_Agent::alarmPlayer() {
+  QMediaPlayer *p = m_view->mediaPlayer();
+  if (!m_alarmPlayerWired) {
+    m_alarmPlayerWired = true;
+    connect(p, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+      if (s == QMediaPlayer::EndOfMedia) m_dispatch->mp_mv36Notify(true);
+    });
+  }
+  return p;
+}
+
+void TfrmMain_MV36_Agent::lbMonitorDblClick() {
+  const QListWidget *list = m_view->lbMonitor;
+  m_dispatch->lbMonitorDblClick(list->count() > 0 ? list->item(0)->text() : QString());
+}
+
+void TfrmMain_MV36_Agent::listenForOtherPrograms() {
+  m_messageServer = new MessageServer(this);
+  m_messageServer->setAllowedMessages(messagesFromOtherPrograms());
+  connect(m_messageServer, &MessageServer::messageRefused, this, [this](const Message &m) {
+    ShowListBox(QStringLiteral("[메시지] 받지 않는 메시지 무시: %1").arg(m.msg));
+  });
+  if (!m_messageServer->listen(handle()))
+    ShowListBox(QStringLiteral("[메시지] 메시지 소켓을 열지 못했습니다: ") +
+                m_messageServer->errorString());
 }

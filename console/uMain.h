@@ -14,11 +14,15 @@ class QTimer;
 class QSystemTrayIcon;
 class QMenu;
 class QAction;
+class QMediaPlayer;
 
 namespace qv {
 class StripView;
 class ConsoleHotKeys;
 class CtiRequestClient;
+class CallControls;
+class EventDispatch;
+class MessageServer;
 struct HotSpot;
 }  // namespace qv
 
@@ -64,6 +68,11 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   qv::StripView &view() { return *m_view; }
   // Request/reply client of the CTI server (every CTI_MQ_ command).
   qv::CtiRequestClient &cti() { return *m_cti; }
+  // States and call controls; the console's message table.
+  qv::CallControls &calls() { return *m_calls; }
+  qv::EventDispatch &dispatch() { return *m_dispatch; }
+  // Other programs' requests (only the accepted message numbers).
+  qv::MessageServer *messageServer() const { return m_messageServer; }
   // Agent list of a command reply (flag 0) or of the event (flag 1).
   int OnMQAgentList(const QString &strAgentList, int iFlag);
   void timerLiveTimer();
@@ -79,6 +88,10 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void FormCreate();
   void HotSpotImage1HotSpotClick(const qv::HotSpot &spot);
   void HoldSetClick(const qv::HotSpot &spot);
+  void wireCallHandling();
+  void listenForOtherPrograms();
+  QMediaPlayer *alarmPlayer();
+  void lbMonitorDblClick();
   void bringToFront();
   void addListLine(const QString &line);
   void showLogoutBanner();
@@ -88,6 +101,10 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::StripView> m_view;
   std::unique_ptr<qv::ConsoleHotKeys> m_hotKeys;
   std::unique_ptr<qv::CtiRequestClient> m_cti;
+  std::unique_ptr<qv::CallControls> m_calls;
+  std::unique_ptr<qv::EventDispatch> m_dispatch;
+  qv::MessageServer *m_messageServer = nullptr;
+  bool m_alarmPlayerWired = false;
   bool m_closeRunning = false;
   bool m_shownOnce = false;
   int m_alphaBlendValue = 255;

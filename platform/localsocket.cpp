@@ -324,7 +324,10 @@ QByteArray MessageServer::answer(const QByteArray &line) {
   Message m;
   QString error;
   if (!parseMessageRequest(line, &m, &error)) return "ERR " + error.toUtf8() + '\n';
-  if (!m_allowed.isEmpty() && !m_allowed.contains(m.msg)) return "ERR message not accepted\n";
+  if (!m_allowed.isEmpty() && !m_allowed.contains(m.msg)) {
+    emit messageRefused(m);
+    return "ERR message not accepted\n";
+  }
   if (!isWindow(m_target)) return "ERR no window\n";
   const LRESULT result = sendMessage(m_target, m.msg, m.wParam, m.lParam, m.text);
   return QByteArray::number(qint64(result)) + '\n';

@@ -100,6 +100,11 @@ class MessageServer : public QObject {
   // A client with more unread answers than this queued here is dropped.
   static constexpr qint64 kMaxQueuedReplyBytes = 64 * 1024;
 
+ signals:
+  // A request for a message number outside the allowed set (answered
+  // "ERR message not accepted" and not passed on).
+  void messageRefused(const qv::Message &m);
+
  private:
   struct Connection;
   void onNewConnection();

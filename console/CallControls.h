@@ -1,0 +1,162 @@
+#pragma once
+// The agent's states as the console shows and changes them, and the call
+// controls: answer (by hand and automatic), hang-up, hold, mute, transfer,
+// dialling, and what a call end does (Hangup_fun, automatic return to
+// waiting). Every control sends one CTI command; only the server's state
+// event changes the console's CTI state.
+//
+// The controls share ConsoleState with the console and reach its widgets and
+// dialogs only through CallHooks, so they run without a window.
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "common/uGlobal.h"
+#include "platform/messages.h"
+
+class QTimer;
+
+namespace qv {
+
+class CtiRequestClient;
+
+// --- the state table -------------------------------------------------------------
+
+// Text of a CTI state code ("알수없는상태값" for codes outside the table).
+QString stateText(int code);
+// Colour group of a state: 0 to 4, or -1 for "other".
+int stateColourGroup(int code);
+// Look of bAgent_State for a colour group: a Windows colour value (red in the
+// low byte) and the caption's font (groups 0 and 2 set it, the others keep it).
+struct StateLook {
+  enum Font { Keep, Normal, Bold };
+  int colour = 0;
+  Font font = Keep;
+};
+StateLook stateGroupLook(int group);
+
+// Groups of states.
+bool isLoggedOutState(int code);  // 31, 0, -1
+bool mayDial(int code);           // 0-8, 11-18, 21-24, 31
+bool mayDialFromHost(int code);   // 1-3, 11-18
+
+// Button set a state shows (1 dial, 2 call control, 3 answer), 0 = unchanged.
+int buttonSetForState(int code);
+
+// Caption of bAgent_State when the agent selects the state it is already in;
+// empty for a code that cannot be selected.
+QString alreadyStateText(int target);
+
+// The number shown for a call when numbers are masked: the last two
+// characters replaced by "**".
+QString maskDialNumber(const QString &number);
+
+// Log line that refuses a dial from the strip in this state; empty when the
+// state lets the agent dial.
+QString makeCallBlockedText(int code);
+
+// --- what the controls need from the console ------------------------------------
+
+// What the transfer dialog leaves behind for the routing question.
+struct TransferChoice {
+  bool routingChosen = false;  // a routing branch was chosen
+  QString branchName;
+  int branchCode = 0;
+};
+
+struct CallHooks {
+  std::function<void(const QString &)> log;              // ShowListBox
+  std::function<void(const QString &)> setStateCaption;  // bAgent_State's caption
+  std::function<void(const StateLook &)> setStateLook;   // bAgent_State's colours
+  std::function<void(int set)> showButtonSet;            // the strip's button sets
+  // GroupBox_CallAnswer, GroupBox_CallControl, GroupBox_MakeCall.
+  std::function<void(bool answer, bool control, bool makeCall)> showGroupBoxes;
+  std::function<void()> repaintQueueList;  // lbMonitor (blink)
+  // WM_USER + code to the customer log view.
+  std::function<void(unsigned code, LPARAM lParam)> logViewNotify;
+
+  // Dialogs of other parts. An empty hook means the dialog is not in this
+  // build: the control then only logs that it is missing.
+  // Outbound dial dialog (mode 1), modal; true when the agent dialled.
+  std::function<bool(const QString &presetCid)> dialDialog;
+  // Extension dial tree (mode 2), modal; true when the agent dialled.
+  std::function<bool()> extensionTree;
+  // Transfer dialog, modal.
+  std::function<TransferChoice()> transferDialog;
+  // Stores the customer's routing (service main number, customer, agent, branch).
+  std::function<void(const QString &mainNo, const QString &customer, const QString &agent,
+                     int branchCode)>
+      storeRouting;
+  // Dial information window with its caption, dialled number and caller ID.
+  std::function<void(const QString &caption, const QString &number, const QString &cid)>
+      showDialInfo;
+  std::function<void()> closeDialInfo;  // both dial information windows, if open
+  std::function<bool()> closePopup;     // the incoming-call popup; true when one was open
+};
+
+struct CallTimers {
+  QTimer *autoAnswer = nullptr;   // timerAutoAnswer
+  QTimer *ringing = nullptr;      // timerRinging
+  QTimer *autoWait = nullptr;     // timeAutoWait
+  QTimer *manualState = nullptr;  // timeManual_State
+};
+
+class CallControls : public QObject {
+  Q_OBJECT
+ public:
+  CallControls(ConsoleState &state, CtiRequestClient &cti, CallTimers timers, CallHooks hooks,
+               QObject *parent = nullptr);
+
+  // State selection.
+  void mWaitCallClick();
+  void mWorkClick();
+  void mRestClick();
+  void mMealClick();
+  void mToiletClick();
+  void mAbsenceClick();
+
+  // Call controls.
+  void bAnswerClick();
+  void bAgent_HangupClick();
+  void bHoldClick();
+  void bMuteClick();
+  void bAgent_TransferClick();
+  void bAgent_MakeCallClick();
+  void bAgent_List_StateClick();
+  void Agent_MakeCall_MV36(const QString &strTelNo, int iOption);
+  // Dial from the host: 0 when the state does not allow it, else 1.
+  int fMake_Call(const QString &sCaller_Id, const QString &sDnis_Id);
+  // What a call end does; run once per call by the call-end events.
+  int Hangup_fun();
+
+  // Buttons and caption for the current CTI state.
+  void InputControlValidation();
+  void Hotimage_Visible(int iOption);
+  // The state's text; with flag 1 bAgent_State also takes the state's colours.
+  QString CTIStateCodeToString(int iCTIStateCode, int iFlag);
+  // bAgent_State's caption.
+  void setStateCaption(const QString &text) const;
+
+  // Timers.
+  void timerAutoAnswerTimer();
+  void timerRingingTimer();
+  void timeAutoWaitTimer();
+  void timeManual_StateTimer();
+
+  // Milliseconds waited between the transfer dialog and the routing question.
+  void setTransferPauseMs(int ms) { m_transferPauseMs = ms; }
+
+ private:
+  void selectState(int target);
+  void answer();
+  void log(const QString &text) const;
+
+  ConsoleState &m_state;
+  CtiRequestClient &m_cti;
+  CallTimers m_timers;
+  CallHooks m_hooks;
+  int m_transferPauseMs = 500;
+};
+
+}  // namespace qv

@@ -1,0 +1,211 @@
+#pragma once
+// The console's message table: every CTI event and every request of another
+// part or program reaches the console as a window message, and WndProc hands
+// it to its handler on the user-interface thread: ring, call end, state
+// change, queue counters and queue information, agent list, dial, state and
+// hang-up requests, bring to front, hotkeys. The login's rows go to the login
+// sequence.
+//
+// Handlers run one at a time. A request that arrives while a handler waits in
+// a modal box is kept and handled, in arrival order, when that handler
+// returns; CTI events are not kept back (the receiver waits in its send while
+// an event handler runs, so none can arrive then).
+//
+// The dispatch shares ConsoleState with the console and reaches widgets,
+// dialogs and the host only through DispatchHooks, so it runs without a window.
+#include <QColor>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "common/uGlobal.h"
+#include "console/CallControls.h"
+#include "platform/messages.h"
+
+namespace qv {
+
+class CtiRequestClient;
+class TMyCollection;
+struct TDbTables;
+
+// --- the messages -----------------------------------------------------------------
+
+namespace msg {
+constexpr unsigned RECONNECT = WM_USER + 27003;
+constexpr unsigned PHONE_LOST = WM_USER + 27008;
+constexpr unsigned CONNECTED = WM_USER + 30001;
+constexpr unsigned LOGIN_FAIL = WM_USER + 30002;
+constexpr unsigned RING = WM_USER + 30003;
+constexpr unsigned CALL_END = WM_USER + 30004;
+constexpr unsigned STATE = WM_USER + 30005;
+constexpr unsigned CALL_END_2 = WM_USER + 30006;
+constexpr unsigned POPUP = WM_USER + 30007;
+constexpr unsigned QUEUE_INFO = WM_USER + 30011;
+constexpr unsigned QUEUE_COUNTERS = WM_USER + 30012;
+constexpr unsigned SILENCE = WM_USER + 30013;
+constexpr unsigned AGENT_LIST = WM_USER + 40001;
+constexpr unsigned NETWORK_ERROR = WM_USER + 90001;
+constexpr unsigned RECEIVER_END = WM_USER + 90002;
+constexpr unsigned STATE_SILENCE = WM_USER + 90003;
+constexpr unsigned SELECT_WAIT = WM_USER + 1010;
+constexpr unsigned SELECT_WORK = WM_USER + 1020;
+constexpr unsigned SELECT_REST = WM_USER + 1030;
+constexpr unsigned SELECT_MEAL = WM_USER + 1040;
+constexpr unsigned SELECT_TOILET = WM_USER + 1050;
+constexpr unsigned SELECT_ABSENCE = WM_USER + 1060;
+constexpr unsigned HANGUP = WM_USER + 1999;
+constexpr unsigned DIAL = WM_USER + 2501;       // call-server bridge, customer log view
+constexpr unsigned DIAL_TAPI = WM_USER + 2502;  // telephony socket thread
+constexpr unsigned BRING_TO_FRONT = WM_USER + 100415;
+}  // namespace msg
+
+// The messages other programs on the PC may send (through the message socket):
+// state requests, hang-up, dial, bring to front.
+QSet<unsigned> messagesFromOtherPrograms();
+
+// --- the parsers ----------------------------------------------------------------------
+
+// ANI, DNIS and the customer class code from a call's user data
+// ("callID~ANI~DNIS~service~queue seconds~class code"); a field the data does
+// not have leaves its value unchanged.
+void Divide_CallData(const QString &CallData, QString &sAni, QString &sDNIS,
+                     QString *classCode = nullptr);
+
+// Queue counters of a counter text (fields 1, 2, 3 and 6; 0 when not a number).
+QueueCounters parseQueueCounters(const QString &text);
+// The three lines of lbMonitor for the counters.
+QStringList monitorLines(const QueueCounters &c);
+
+// The four "|"-joined lists of a queue-information text: one entry per
+// waiting call (groups of DNIS, ANI, service number, agent IDs).
+struct QueueInfoLists {
+  QString dnis, ani, serviceNo, agentIds;
+  int groups = 0;
+};
+QueueInfoLists splitQueueInfo(const QString &text);
+// How many entries of an agent-ID list name this agent (company key and "-"
+// removed first).
+int Divide_AgentIDS_Search_Data(const QString &AgentIDData, const QString &compKey,
+                                const QString &agentId);
+
+// One row of the waiting-customer dialog.
+struct WaitingCustomerRow {
+  QString serviceName;
+  int colour = 0;  // the service's colour (Windows value)
+  QString serviceNo;
+  QString ani;
+};
+// Rows for the waiting calls whose DNIS (digits only) is one of the agent's
+// services, from the last call to the first.
+QList<WaitingCustomerRow> waitingCustomerRows(const QString &DnisData, const QString &AniData,
+                                              const TMyCollection &services);
+// Directory index of the first DNIS (in list order, digits only) that is one
+// of the agent's services, or -1.
+int firstWaitingService(const QString &DnisData, const TMyCollection &services);
+
+// One record of an agent-list text.
+struct AgentListRecord {
+  QString agentId, kind, extension, agentType, logined;
+  int state = 0, seconds = 0;
+};
+// The records of an agent-list reply ("key,27000,records..." or the event's
+// text); nine fields each.
+QList<AgentListRecord> parseAgentList(const QString &text);
+// Colour of a live-table entry by its state; -1 leaves the entry uncoloured.
+int agentStateColour(int state);
+
+// --- what the dispatch needs from its console --------------------------------------
+
+// Data of the incoming-call popup.
+struct RingPopupData {
+  QString callId, ani, dnis, userData;
+  bool ringView = true;  // opened by a ring (false: asked for by the agent)
+  bool found = false;    // the DNIS matched a service
+  QString serviceNo, serviceName, guidance;
+  int linkPosition = 0;  // 1-based position of the first "1" in the partner link, 0 if none
+};
+
+struct DispatchHooks {
+  std::function<void(const QString &)> log;  // ShowListBox
+  // WM_USER + code to the control (the host's events).
+  std::function<LRESULT(unsigned code, const QString &text)> hostNotify;
+  std::function<void(const QString &html, int pointSize, const QColor &color)> banner;
+  // The login's rows (27003, 27008, 30001, 30002, 90001, 90002).
+  std::function<void(const Message &)> login;
+  // The phone link is lost (state 31 or 0 while not closing): stop flag,
+  // banner, the host's OnRX730_Disconnect. Empty: the dispatch does it.
+  std::function<void()> linkLost;
+
+  std::function<void()> showTray;                          // TrayIcon1 visible
+  std::function<void(const QStringList &)> setQueueLines;  // lbMonitor's three lines
+  std::function<void(const QColor &)> setQueueListColour;  // lbMonitor's background
+  std::function<TDbTables *()> tables;                     // agent directory and live agent table
+
+  // The queue alarm's player.
+  std::function<bool()> alarmReady;     // the alarm's sound file was loaded and exists
+  std::function<bool()> alarmSounding;  // the player plays
+  std::function<void()> playAlarm;
+  std::function<void()> stopAlarm;
+
+  // Dialogs and links of other parts; an empty hook means not in this build.
+  std::function<void()> closeWaitingDialog;  // if open
+  std::function<void(const QList<WaitingCustomerRow> &rows, int calls)> showWaitingDialog;
+  std::function<void(const RingPopupData &)> ringPopup;
+  std::function<void(const QString &ani, const QString &dnis, const QString &serviceNo)>
+      callServers;  // partner call servers chosen by the CID-server text
+  std::function<bool()> dialDialogOpen;
+  std::function<void(unsigned msg)> sendToDialDialog;
+
+  std::function<void()> bringToFront;
+  std::function<QString(int id)> hotKeyName;  // name of a WM_HOTKEY identifier
+};
+
+class EventDispatch : public QObject {
+  Q_OBJECT
+ public:
+  EventDispatch(ConsoleState &state, CallControls &calls, CallTimers timers, DispatchHooks hooks,
+                QObject *parent = nullptr);
+
+  // The console's window procedure.
+  LRESULT WndProc(const Message &m);
+
+  // Handlers.
+  int OnMQRing(const QString &strCallID, const QString &strANI, const QString &strDNIS,
+               const QString &strUserData);
+  void OnCallEnd(bool secondForm, const QString &text);
+  void OnMQAgentChangeState(int iStateCode);
+  void OnQueueCounters(const QString &text);
+  int OnMQWaitQueueInfo(const QString &strQueueInfo);
+  int Divide_DNIS_Search_Data(const QString &DnisData, const QString &AniData,
+                              const QString &SvcNoData);
+  int OnMQAgentList(const QString &strAgentList, int iFlag);
+  void OnDialRequest(unsigned msg, const QString &text);
+  void OnHotKey(const QString &name);
+  void USER_Call_Popup();
+  // Double click on the queue counter list, whose first line is given: asks
+  // the next queue information to show the waiting customers.
+  void lbMonitorDblClick(const QString &firstLine);
+  // The player's notification: `ended` when the sound played to its end.
+  void mp_mv36Notify(bool ended);
+
+  // Messages kept back while a handler runs (tests look at this).
+  int pendingMessages() const { return int(m_pending.size()); }
+
+ private:
+  LRESULT handle(const Message &m);
+  LRESULT handleGuarded(const Message &m);
+  void stopAlarm(const QString &logLine);
+  void log(const QString &text) const;
+
+  ConsoleState &m_state;
+  CallControls &m_calls;
+  CallTimers m_timers;
+  DispatchHooks m_hooks;
+  int m_depth = 0;
+  QList<Message> m_pending;
+};
+
+}  // namespace qv
