@@ -203,6 +203,8 @@ TfrmCTI_Log_Control::TfrmCTI_Log_Control(QWidget *parent) : QWidget(parent), Mes
                      "QTableWidget::item { padding: 0px 2px; }"
                      "QTableWidget::item:hover { background: #e8f0fb; }"
                      "QTableWidget::item:selected { background: #3d6fb6; color: white; }"));
+  // The control may be as low as its 56-pixel strip; the list then shrinks.
+  adsg_CustomerLog->setMinimumHeight(1);
   adsg_CustomerLog->installEventFilter(this);
   adsg_CustomerLog->viewport()->installEventFilter(this);
 
