@@ -469,6 +469,26 @@ class tst_cti_log_control : public QObject {
     QVERIFY(m_view->workerRunning());
   }
 
+  // From the keyboard the menu opens on the current row without touching the
+  // selection or the values taken by the last right click.
+  void keyboardMenu() {
+    m_view->bOKClick();
+    QVERIFY(settled());
+    QVERIFY(rightClick(3, 2));
+    closeMenu();
+    const QString customer = m_view->selectedCustomer();
+    grid()->setCurrentCell(1, 0);
+    QContextMenuEvent e(QContextMenuEvent::Keyboard, QPoint(0, 0));
+    QApplication::sendEvent(grid(), &e);
+    QVERIFY(m_view->AdvPopupMenu1->isVisible());
+    QVERIFY(!m_view->refreshAllowed());
+    QCOMPARE(grid()->currentRow(), 1);
+    QCOMPARE(grid()->currentColumn(), 0);
+    QCOMPARE(m_view->selectedCustomer(), customer);
+    closeMenu();
+    QVERIFY(m_view->refreshAllowed());
+  }
+
   // A double click and "접수창 열기" hand the row's own values to the console:
   // call number, caller number and the row's service number (column 10) as
   // the popup's third value; the ring's service number comes back afterwards.
