@@ -140,6 +140,11 @@ HRESULT TaxQuorvane_Main::Agent_Init() {
   });
   frmMain_MV36_Agent->hStateBoard_Handle = frmCTI_Agent_State->handle();
   place(Panel4, frmCTI_Agent_State);
+
+  // The log view writes the console's call and dial values and asks it to
+  // dial or to pass a row to the host; its reject list goes through the module.
+  frmCTI_Log_Control->setConsole(&frmMain_MV36_Agent->state(), frmMain_MV36_Agent->handle());
+  frmCTI_Log_Control->setDataModule(dmMySql_MV36.get());
   return S_OK;
 }
 

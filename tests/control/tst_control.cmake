@@ -26,3 +26,11 @@ add_test(NAME tst_control_linkage
   COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/check_linkage.sh ${CMAKE_NM} ${CMAKE_READELF}
     $<TARGET_FILE:qv_platform> $<TARGET_FILE:dQuorvane_OCX> $<TARGET_FILE:quorvane_host>
     $<TARGET_FILE:tst_control_dispatch>)
+
+# The customer log's double click as the host receives it.
+qv_add_test(NAME tst_control_custlog
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_control_custlog.cpp ${CMAKE_CURRENT_LIST_DIR}/ControlFixture.h
+  LIBS qv_control_tlb qv_common Qt6::Widgets)
+target_compile_definitions(tst_control_custlog PRIVATE
+  QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>")
+add_dependencies(tst_control_custlog dQuorvane_OCX)

@@ -9,3 +9,8 @@ qv_add_test(NAME tst_db_outage
 set_property(TEST tst_db_outage APPEND PROPERTY ENVIRONMENT
   "QV_SCRIPTS_DIR=${PROJECT_SOURCE_DIR}/scripts")
 set_tests_properties(tst_db_outage PROPERTIES RUN_SERIAL TRUE)
+
+qv_add_test(NAME tst_log_control_worker
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_log_control_worker.cpp
+          ${CMAKE_CURRENT_LIST_DIR}/LogControlTestData.h ${CMAKE_CURRENT_LIST_DIR}/DataTestDb.h
+  LIBS qv_data FIXTURES db)
