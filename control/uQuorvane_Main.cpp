@@ -12,6 +12,7 @@
 #include <exception>
 
 #include "common/uUtil.h"
+#include "console/CallControls.h"
 #include "console/uMain.h"
 #include "views/uCTI_Agent_State.h"
 #include "views/uCTI_Log_Control.h"
@@ -137,6 +138,10 @@ HRESULT TaxQuorvane_Main::Agent_Init() {
   frmCTI_Agent_State->setStateCaption([console] {
     const auto *b = console->findChild<QAbstractButton *>(QStringLiteral("bAgent_State"));
     return b ? b->text() : QString();
+  });
+  // "내선통화" from a tile dials the colleague's extension (mode 3).
+  frmCTI_Agent_State->setMakeCall([console](const QString &number, int mode) {
+    console->calls().Agent_MakeCall_MV36(number, mode);
   });
   frmMain_MV36_Agent->hStateBoard_Handle = frmCTI_Agent_State->handle();
   place(Panel4, frmCTI_Agent_State);
