@@ -94,11 +94,14 @@ HostWindow::HostWindow(QWidget *parent) : QMainWindow(parent) {
 
   split->addWidget(controlBox);
   split->addWidget(lower);
-  split->setStretchFactor(0, 0);
-  split->setStretchFactor(1, 1);
+  // The control gets most of the window: its strip, the board below it and
+  // the call list beside them; the host's own fields and events take the rest.
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
   main->addWidget(split);
   setCentralWidget(central);
-  resize(1500, 640);
+  resize(1500, 820);
+  split->setSizes({560, 260});
 
   connect(bInit, &QPushButton::clicked, this, [this] { agentInit(); });
   connect(bLogin, &QPushButton::clicked, this, [this] {

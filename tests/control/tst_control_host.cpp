@@ -126,7 +126,8 @@ class tst_control_host : public QObject {
     const QImage img(shot);
     QVERIFY(!img.isNull());
     QVERIFY(img.width() >= 677);
-    QVERIFY(img.height() >= 56 && img.height() <= 80);
+    // The host gives the control most of its window: strip, board and call list.
+    QVERIFY2(img.height() >= 400, qPrintable(QString::number(img.height())));
   }
 
   void unregisteredControlIsNotFound() {
