@@ -17,13 +17,6 @@ class tst_login_recovery : public QObject {
 
   test::LoginE2E e;
 
-  std::unique_ptr<ControlFixture> connected() {
-    auto f = e.control();
-    if (!f || e.login(*f, "agent01", "demo1234") != 1) return nullptr;
-    if (!QTest::qWaitFor([&] { return e.connects(*f) == QList<int>{1}; }, 5000)) return nullptr;
-    return f;
-  }
-
  private slots:
   void initTestCase() {
     test::isolate();
@@ -40,7 +33,7 @@ class tst_login_recovery : public QObject {
   // is tried again every 6000 ms until it goes through, then the login
   // follows 500 ms later.
   void failedLogoutIsRetriedEvery6000ms() {
-    auto f = connected();
+    auto f = e.loggedIn();
     QVERIFY(f);
     e.sim->setLogoutResult(27015);
     e.sim->clearReceivedRequests();
@@ -73,7 +66,7 @@ class tst_login_recovery : public QObject {
   void silenceLeadsToANewLogin() {
     qputenv("QV_CTI_RECV_TIMEOUT_MS", "200");  // windows of 2.2 s instead of 22 s
     const qsizetype logStart = e.logText().size();
-    auto f = connected();
+    auto f = e.loggedIn();
     QVERIFY(f);
     e.sim->clearReceivedRequests();
     e.sim->silence(true);
@@ -91,7 +84,7 @@ class tst_login_recovery : public QObject {
   // agent is logged in again without anyone touching the host.
   void serverBackAMinuteLater() {
     qputenv("QV_CTI_RECV_TIMEOUT_MS", "200");  // the silence is noticed in 4.4 s
-    auto f = connected();
+    auto f = e.loggedIn();
     QVERIFY(f);
     const QList<int> ports = e.sim->requestPorts();
     const int statePort = e.sim->statePort();
