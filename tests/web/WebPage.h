@@ -1,0 +1,88 @@
+#pragma once
+// A web page as the bridge sees it: a WebSocket client with an Origin that
+// keeps every message it receives.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTest>
+#include <QWebSocket>
+#include <functional>
+#include <optional>
+
+namespace qv::test {
+
+class WebPage {
+ public:
+  explicit WebPage(const QString &origin) : ws(origin) {
+    QObject::connect(&ws, &QWebSocket::textMessageReceived, &ws, [this](const QString &t) {
+      texts << t;
+      got << QJsonDocument::fromJson(t.toUtf8()).object();
+    });
+    QObject::connect(&ws, &QWebSocket::disconnected, &ws, [this] { closed = true; });
+  }
+
+  // True once the handshake succeeded; false when the bridge refused it.
+  bool open(quint16 port) {
+    ws.open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    (void)QTest::qWaitFor(
+        [this] { return ws.state() == QAbstractSocket::ConnectedState || closed; }, 5000);
+    return ws.state() == QAbstractSocket::ConnectedState;
+  }
+
+  void send(const QJsonObject &m) {
+    ws.sendTextMessage(QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact)));
+  }
+
+  // The first message (from `from` on) that `match` accepts.
+  std::optional<QJsonObject> waitFor(const std::function<bool(const QJsonObject &)> &match,
+                                     int ms = 5000, qsizetype from = 0) {
+    std::optional<QJsonObject> found;
+    (void)QTest::qWaitFor(
+        [&] {
+          for (qsizetype i = from; i < got.size(); ++i)
+            if (match(got[i])) {
+              found = got[i];
+              return true;
+            }
+          return false;
+        },
+        ms);
+    return found;
+  }
+
+  // The reply (result or error) to request `id`.
+  QJsonObject reply(int id, int ms = 5000) {
+    return waitFor([id](const QJsonObject &m) { return m.value("id").toInt(-1) == id; }, ms)
+        .value_or(QJsonObject{});
+  }
+
+  QJsonObject call(const QString &method, const QJsonObject &args = {}) {
+    const int id = nextId++;
+    QJsonObject m{{"type", "call"}, {"id", id}, {"method", method}};
+    if (!args.isEmpty()) m.insert("args", args);
+    send(m);
+    return reply(id, 10000);
+  }
+
+  // The events of one name received so far, their arguments.
+  QList<QJsonObject> events(const QString &name) const {
+    QList<QJsonObject> out;
+    for (const QJsonObject &m : got)
+      if (m.value("type") == QLatin1String("event") && m.value("name") == name)
+        out << m.value("args").toObject();
+    return out;
+  }
+
+  bool pair(const QString &token) {
+    send({{"type", "hello"}, {"token", token}});
+    return waitFor([](const QJsonObject &m) { return m.value("type") == QLatin1String("ready"); })
+        .has_value();
+  }
+
+  QWebSocket ws;
+  QList<QJsonObject> got;
+  QStringList texts;
+  bool closed = false;
+  int nextId = 1;
+};
+
+}  // namespace qv::test
