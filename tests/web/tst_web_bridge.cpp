@@ -34,6 +34,19 @@ QJsonObject loginArgs(const QString &pwd = PASSWORD) {
           {"SS_Code", "DEMO"}};
 }
 
+// The local addresses `ss -ltn` lists as listening on `port`.
+QStringList listeningAddresses(quint16 port) {
+  QProcess ss;
+  ss.start(QStringLiteral("ss"), {QStringLiteral("-ltnH")});
+  if (!ss.waitForFinished(5000)) return {QStringLiteral("<ss failed>")};
+  QStringList addresses;
+  for (const QString &line : QString::fromLatin1(ss.readAllStandardOutput()).split('\n')) {
+    const QStringList cols = line.simplified().split(' ');
+    if (cols.size() >= 4 && cols[3].endsWith(QStringLiteral(":%1").arg(port))) addresses << cols[3];
+  }
+  return addresses;
+}
+
 }  // namespace
 
 class tst_web_bridge : public QObject {
@@ -375,20 +388,80 @@ class tst_web_bridge : public QObject {
     verifyNothingRan();
   }
 
+  // Requests run one at a time: a method that runs an event loop (as a
+  // message box does) does not let another page's request start inside it.
+  void requestsRunOneAtATime() {
+    int depth = 0, deepest = 0;
+    QStringList order;
+    bridge = nullptr;  // rebuilt with a control getter that runs an event loop
+    bridge = std::make_unique<host::WebBridge>([&] {
+      deepest = std::max(deepest, ++depth);
+      if (order.isEmpty()) QTest::qWait(300);
+      order << QString::number(depth);
+      --depth;
+      return f->control.get();
+    });
+    bridge->setAllowedOrigins({CRM});
+    QVERIFY(bridge->listen(0));
+    auto a = pairedPage();
+    auto b = pairedPage();
+    QVERIFY(a && b);
+    a->send({{"type", "get"}, {"id", 1}, {"name", "Property1"}});
+    // One thread: b's request arrives while a's runs its event loop.
+    b->send({{"type", "get"}, {"id", 2}, {"name", "Property1"}});
+    a->send({{"type", "get"}, {"id", 3}, {"name", "Property1"}});
+    QCOMPARE(b->reply(2).value("ok").toBool(), true);
+    QCOMPARE(a->reply(3).value("ok").toBool(), true);
+    QCOMPARE(a->reply(1).value("ok").toBool(), true);
+    QCOMPARE(deepest, 1);
+    QCOMPARE(order, QStringList({"1", "1", "1"}));
+  }
+
+  // The program itself: --web-bridge listens on 127.0.0.1 only, takes its
+  // allowed Origins from --web-origins, relays through its own control.
+  void programServesItsControl() {
+    registry::writeString(
+        registry::Root::CurrentUser, host::webBridgeKey() + "\\Pairings", CRM,
+        QString::fromLatin1(
+            QCryptographicHash::hash(TOKEN.toUtf8(), QCryptographicHash::Sha256).toHex()));
+    QProcess host;
+    host.setProcessChannelMode(QProcess::SeparateChannels);
+    host.start(QStringLiteral(QV_HOST_PROGRAM),
+               {"--web-bridge", "--web-port", "0", "--web-origins", "http://other.test " + CRM});
+    QVERIFY(host.waitForStarted(10000));
+    auto stop = qScopeGuard([&host] {
+      host.kill();
+      host.waitForFinished(5000);
+    });
+    QString out;
+    static const QRegularExpression listening(QStringLiteral("ws://127\\.0\\.0\\.1:(\\d+)/"));
+    QRegularExpressionMatch m;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          out += QString::fromLocal8Bit(host.readAllStandardOutput());
+          m = listening.match(out);
+          return m.hasMatch();
+        },
+        20000));
+    const quint16 port = quint16(m.captured(1).toUInt());
+    QCOMPARE(listeningAddresses(port), QStringList{QStringLiteral("127.0.0.1:%1").arg(port)});
+
+    WebPage evil(QStringLiteral("http://evil.test"));
+    QVERIFY(!evil.open(port));
+    WebPage p(CRM);
+    QVERIFY(p.open(port));
+    QVERIFY(p.pair(TOKEN));
+    QCOMPARE(p.call("Agent_Init").value("ok").toBool(), true);
+    // Nobody logged in: -2, and the logout event still comes.
+    QCOMPARE(p.call("Agent_Logout").value("out").toObject().value("nResult").toInt(-99), -2);
+    QTRY_COMPARE(p.events("OnRX730_Logout").size(), 1);
+  }
+
   // Only 127.0.0.1 listens; the same port serves the demo page and the
   // client module, whose own Origin needs no allow-list entry.
   void loopbackOnlyAndTheDemoPage() {
     const quint16 port = bridge->port();
-    QProcess ss;
-    ss.start(QStringLiteral("ss"), {QStringLiteral("-ltnH")});
-    QVERIFY(ss.waitForFinished(5000));
-    QStringList addresses;
-    for (const QString &line : QString::fromLatin1(ss.readAllStandardOutput()).split('\n')) {
-      const QStringList cols = line.simplified().split(' ');
-      if (cols.size() >= 4 && cols[3].endsWith(QStringLiteral(":%1").arg(port)))
-        addresses << cols[3];
-    }
-    QCOMPARE(addresses, QStringList{QStringLiteral("127.0.0.1:%1").arg(port)});
+    QCOMPARE(listeningAddresses(port), QStringList{QStringLiteral("127.0.0.1:%1").arg(port)});
 
     // The bridge answers on this thread: wait with the event loop running.
     auto http = [port](const QByteArray &request) {

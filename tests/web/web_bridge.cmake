@@ -6,8 +6,9 @@ qv_add_test(NAME tst_web_bridge
           ${CMAKE_SOURCE_DIR}/tests/control/LoginE2E.h ${CMAKE_SOURCE_DIR}/tests/control/ControlFixture.h
   LIBS qv_web_bridge qv_control_tlb qv_cti_sim qv_common Qt6::Widgets Qt6::WebSockets qv_zmq
   FIXTURES db)
-target_compile_definitions(tst_web_bridge PRIVATE QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>")
-add_dependencies(tst_web_bridge dQuorvane_OCX)
+target_compile_definitions(tst_web_bridge PRIVATE QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>"
+  QV_HOST_PROGRAM="$<TARGET_FILE:quorvane_host>")
+add_dependencies(tst_web_bridge dQuorvane_OCX quorvane_host)
 
 qv_add_test(NAME tst_web_browser
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_web_browser.cpp
