@@ -335,7 +335,7 @@ void WebBridge::markReady(QWebSocket *s, Page &page) {
 
 // The agent approves a new page in this program's window, never in the page.
 void WebBridge::askApproval(QPointer<QWebSocket> s) {
-  if (!s || !m_pages.contains(s)) return;
+  if (!s || !m_pages.contains(s) || s->state() != QAbstractSocket::ConnectedState) return;
   const QString origin = m_pages[s].origin;
   m_prompting = true;
   const int answer =

@@ -1,14 +1,40 @@
 #pragma once
 // A web page as the bridge sees it: a WebSocket client with an Origin that
 // keeps every message it receives.
+#include <QCryptographicHash>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWebSocket>
 #include <functional>
 #include <optional>
 
 namespace qv::test {
+
+// The port of the first "ws://127.0.0.1:PORT/" a program writes on `channel`
+// (the bridge and the browser's DevTools both announce themselves so); 0 when
+// none came in time. `seen` gets what was read.
+inline quint16 announcedPort(QProcess &p, QProcess::ProcessChannel channel, int ms, QString *seen) {
+  static const QRegularExpression listening(QStringLiteral("ws://127\\.0\\.0\\.1:(\\d+)/"));
+  QRegularExpressionMatch m;
+  (void)QTest::qWaitFor(
+      [&] {
+        p.setReadChannel(channel);
+        *seen += QString::fromLocal8Bit(p.readAll());
+        m = listening.match(*seen);
+        return m.hasMatch();
+      },
+      ms);
+  return m.hasMatch() ? quint16(m.captured(1).toUInt()) : 0;
+}
+
+// A pairing as the bridge stores it once the agent has approved it.
+inline QString pairingHash(const QString &token) {
+  return QString::fromLatin1(
+      QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
 
 class WebPage {
  public:

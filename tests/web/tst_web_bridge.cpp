@@ -4,7 +4,6 @@
 // the agent's approval), bad input, and where the bridge listens.
 #include <QtTest>
 
-#include <QCryptographicHash>
 #include <QJsonArray>
 #include <QProcess>
 #include <QTcpSocket>
@@ -242,10 +241,8 @@ class tst_web_bridge : public QObject {
     QFETCH(QString, reason);
     bridge->setAllowedOrigins({CRM, QStringLiteral("http://crm2.test")});
     // CRM is already paired, with TOKEN.
-    registry::writeString(
-        registry::Root::CurrentUser, host::webBridgeKey() + "\\Pairings", CRM,
-        QString::fromLatin1(
-            QCryptographicHash::hash(TOKEN.toUtf8(), QCryptographicHash::Sha256).toHex()));
+    registry::writeString(registry::Root::CurrentUser, host::webBridgeKey() + "\\Pairings", CRM,
+                          test::pairingHash(TOKEN));
     boxes->queueAnswer(answer);
     const qsizetype logStart = e.logText().size();
 
@@ -420,10 +417,8 @@ class tst_web_bridge : public QObject {
   // The program itself: --web-bridge listens on 127.0.0.1 only, takes its
   // allowed Origins from --web-origins, relays through its own control.
   void programServesItsControl() {
-    registry::writeString(
-        registry::Root::CurrentUser, host::webBridgeKey() + "\\Pairings", CRM,
-        QString::fromLatin1(
-            QCryptographicHash::hash(TOKEN.toUtf8(), QCryptographicHash::Sha256).toHex()));
+    registry::writeString(registry::Root::CurrentUser, host::webBridgeKey() + "\\Pairings", CRM,
+                          test::pairingHash(TOKEN));
     QProcess host;
     host.setProcessChannelMode(QProcess::SeparateChannels);
     host.start(QStringLiteral(QV_HOST_PROGRAM),
@@ -434,16 +429,8 @@ class tst_web_bridge : public QObject {
       host.waitForFinished(5000);
     });
     QString out;
-    static const QRegularExpression listening(QStringLiteral("ws://127\\.0\\.0\\.1:(\\d+)/"));
-    QRegularExpressionMatch m;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-          out += QString::fromLocal8Bit(host.readAllStandardOutput());
-          m = listening.match(out);
-          return m.hasMatch();
-        },
-        20000));
-    const quint16 port = quint16(m.captured(1).toUInt());
+    const quint16 port = test::announcedPort(host, QProcess::StandardOutput, 20000, &out);
+    QVERIFY2(port, qPrintable(out));
     QCOMPARE(listeningAddresses(port), QStringList{QStringLiteral("127.0.0.1:%1").arg(port)});
 
     WebPage evil(QStringLiteral("http://evil.test"));

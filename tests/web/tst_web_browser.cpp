@@ -15,6 +15,7 @@
 #include "host/web/WebBridge.h"
 #include "platform/registry.h"
 #include "tests/control/LoginE2E.h"
+#include "tests/web/WebPage.h"
 
 using namespace qv;
 using namespace qv::com;
@@ -116,17 +117,8 @@ class tst_web_browser : public QObject {
 
     // "DevTools listening on ws://127.0.0.1:PORT/devtools/browser/..."
     QString err;
-    static const QRegularExpression listening(QStringLiteral("ws://127\\.0\\.0\\.1:(\\d+)/"));
-    QRegularExpressionMatch m;
-    QVERIFY2(QTest::qWaitFor(
-                 [&] {
-                   err += QString::fromLocal8Bit(browser.readAllStandardError());
-                   m = listening.match(err);
-                   return m.hasMatch();
-                 },
-                 30000),
-             qPrintable(err.right(2000)));
-    const int devPort = m.captured(1).toInt();
+    const quint16 devPort = test::announcedPort(browser, QProcess::StandardError, 30000, &err);
+    QVERIFY2(devPort, qPrintable(err.right(2000)));
 
     QNetworkAccessManager net;
     QString target;
