@@ -98,10 +98,16 @@ class WebPage {
     return out;
   }
 
+  // True once the bridge says ready; false as soon as it closes the connection.
   bool pair(const QString &token) {
     send({{"type", "hello"}, {"token", token}});
-    return waitFor([](const QJsonObject &m) { return m.value("type") == QLatin1String("ready"); })
-        .has_value();
+    auto ready = [this] {
+      for (const QJsonObject &m : got)
+        if (m.value("type") == QLatin1String("ready")) return true;
+      return false;
+    };
+    (void)QTest::qWaitFor([&] { return ready() || closed; }, 5000);
+    return ready();
   }
 
   QWebSocket ws;

@@ -5,9 +5,12 @@
 #include <QtTest>
 
 #include <QJsonArray>
+#include <QListWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QTcpSocket>
 
+#include "host/web/PairingsPanel.h"
 #include "host/web/WebBridge.h"
 #include "platform/registry.h"
 #include "tests/control/LoginE2E.h"
@@ -371,9 +374,21 @@ class tst_web_bridge : public QObject {
   void revokedPairingAsksAgain() {
     auto a = pairedPage();
     QVERIFY(a);
-    QCOMPARE(host::pairedOrigins(), QStringList{CRM});
-    QVERIFY(host::unpairOrigin(CRM));
-    bridge->disconnectOrigin(CRM);
+    // The agent revokes it in the host's panel.
+    host::PairingsPanel panel;
+    connect(&panel, &host::PairingsPanel::revoked, bridge.get(),
+            &host::WebBridge::disconnectOrigin);
+    auto *list = panel.findChild<QListWidget *>("lstPairedOrigins");
+    auto *revoke = panel.findChild<QPushButton *>("bRevoke");
+    QVERIFY(list && revoke);
+    QCOMPARE(list->count(), 1);
+    QCOMPARE(list->item(0)->text(), CRM);
+    QVERIFY(!revoke->isEnabled());
+    list->setCurrentRow(0);
+    panel.resize(260, 200);
+    panel.grab().save(test::scratchRoot() + "/pairings.png");
+    revoke->click();
+    QCOMPARE(list->count(), 0);
     QTRY_VERIFY(a->closed);
     QVERIFY(host::pairedOrigins().isEmpty());
     boxes->queueAnswer(IDNO);
