@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -233,6 +234,15 @@ bool HostWindow::screenshot(const QString &path) {
   QWidget *w = m_controlWidget ? m_controlWidget : static_cast<QWidget *>(this);
   const bool ok = w->grab().save(path);
   record((ok ? QStringLiteral("Screenshot ") : QStringLiteral("Screenshot failed ")) + path);
+  return ok;
+}
+
+bool HostWindow::screenShot(const QString &path) {
+  QPixmap shot;
+  if (QScreen *s = screen()) shot = s->grabWindow(0);
+  if (shot.isNull()) return screenshot(path);
+  const bool ok = shot.save(path);
+  record((ok ? QStringLiteral("Screen shot ") : QStringLiteral("Screen shot failed ")) + path);
   return ok;
 }
 
