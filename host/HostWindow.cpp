@@ -1,5 +1,6 @@
 #include "host/HostWindow.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -238,8 +239,13 @@ bool HostWindow::screenshot(const QString &path) {
 }
 
 bool HostWindow::screenShot(const QString &path) {
+  // The part of the screen the program's windows cover.
+  QRect covered;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->isVisible()) covered |= w->frameGeometry();
   QPixmap shot;
-  if (QScreen *s = screen()) shot = s->grabWindow(0);
+  if (QScreen *s = screen())
+    shot = s->grabWindow(0, covered.x(), covered.y(), covered.width(), covered.height());
   if (shot.isNull()) return screenshot(path);
   const bool ok = shot.save(path);
   record((ok ? QStringLiteral("Screen shot ") : QStringLiteral("Screen shot failed ")) + path);
