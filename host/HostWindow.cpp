@@ -1,5 +1,6 @@
 #include "host/HostWindow.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -238,6 +240,20 @@ bool HostWindow::screenshot(const QString &path) {
   QWidget *w = m_controlWidget ? m_controlWidget : static_cast<QWidget *>(this);
   const bool ok = w->grab().save(path);
   record((ok ? QStringLiteral("Screenshot ") : QStringLiteral("Screenshot failed ")) + path);
+  return ok;
+}
+
+bool HostWindow::screenShot(const QString &path) {
+  // The part of the screen the program's windows cover.
+  QRect covered;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->isVisible()) covered |= w->frameGeometry();
+  QPixmap shot;
+  if (QScreen *s = screen())
+    shot = s->grabWindow(0, covered.x(), covered.y(), covered.width(), covered.height());
+  if (shot.isNull()) return screenshot(path);
+  const bool ok = shot.save(path);
+  record((ok ? QStringLiteral("Screen shot ") : QStringLiteral("Screen shot failed ")) + path);
   return ok;
 }
 

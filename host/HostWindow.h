@@ -41,6 +41,9 @@ class HostWindow : public QMainWindow {
   std::optional<int> makeCall(const QString &number, const QString &cid);
 
   bool screenshot(const QString &path);
+  // The whole screen, popups and all, as the agent sees it; the control's
+  // picture where the platform has no screen to grab.
+  bool screenShot(const QString &path);
   void record(const QString &text);
 
   // The control (created on first use); null when it cannot be created.

@@ -29,6 +29,7 @@ const char *USAGE =
     "  --logout\n"
     "  --wait MS                   let the event loop run MS milliseconds\n"
     "  --screenshot FILE           save a picture of the control as it is\n"
+    "  --screen-shot FILE          save a picture of the whole screen, popups and all\n"
     "Settings:\n"
     "  --library PATH              library to (un)register (default: the control installed\n"
     "                              beside this program)\n"
@@ -87,6 +88,8 @@ class Runner : public QObject {
       delay = a.arg.toInt();
     } else if (a.name == QLatin1String("--screenshot")) {
       if (!m_w.screenshot(a.arg)) m_failed = true;
+    } else if (a.name == QLatin1String("--screen-shot")) {
+      if (!m_w.screenShot(a.arg)) m_failed = true;
     }
     QTimer::singleShot(delay, this, [this] { next(); });
   }
@@ -105,15 +108,16 @@ class Runner : public QObject {
 };
 
 bool takesValue(const QString &opt) {
-  static const QStringList withValue = {"--login",      "--make-call", "--wait",
-                                        "--screenshot", "--library",   "--events",
-                                        "--quit-after", "--web-port",  "--web-origins"};
+  static const QStringList withValue = {"--login",       "--make-call", "--wait",     "--screenshot",
+                                        "--screen-shot", "--library",   "--events",   "--quit-after",
+                                        "--web-port",    "--web-origins"};
   return withValue.contains(opt);
 }
 
 bool isAction(const QString &opt) {
-  static const QStringList actions = {"--register",  "--unregister", "--init", "--login",
-                                      "--make-call", "--logout",     "--wait", "--screenshot"};
+  static const QStringList actions = {"--register", "--unregister", "--init",
+                                      "--login",    "--make-call",  "--logout",
+                                      "--wait",     "--screenshot", "--screen-shot"};
   return actions.contains(opt);
 }
 
