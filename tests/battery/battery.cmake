@@ -1,0 +1,10 @@
+# Reliability battery: the control and its parts under faults (servers
+# stopped, frozen, restarted; late replies; full disks; killed writers).
+qv_add_test(NAME tst_battery_restart
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_battery_restart.cpp
+          ${PROJECT_SOURCE_DIR}/tests/control/LoginE2E.h ${PROJECT_SOURCE_DIR}/tests/control/ControlFixture.h
+  LIBS qv_control_tlb qv_cti_sim qv_common Qt6::Widgets qv_zmq
+  FIXTURES db)
+target_compile_definitions(tst_battery_restart PRIVATE
+  QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>")
+add_dependencies(tst_battery_restart dQuorvane_OCX)
