@@ -8,3 +8,8 @@ qv_add_test(NAME tst_battery_restart
 target_compile_definitions(tst_battery_restart PRIVATE
   QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>")
 add_dependencies(tst_battery_restart dQuorvane_OCX)
+
+qv_add_test(NAME tst_battery_cti
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_battery_cti.cpp
+  LIBS qv_console qv_common Qt6::Network qv_zmq)
+add_dependencies(tst_battery_cti cti_sim)
