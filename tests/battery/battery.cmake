@@ -13,3 +13,12 @@ qv_add_test(NAME tst_battery_cti
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_battery_cti.cpp
   LIBS qv_console qv_common Qt6::Network qv_zmq)
 add_dependencies(tst_battery_cti cti_sim)
+
+qv_add_test(NAME tst_battery_login
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_battery_login.cpp
+          ${PROJECT_SOURCE_DIR}/tests/control/LoginE2E.h ${PROJECT_SOURCE_DIR}/tests/control/ControlFixture.h
+  LIBS qv_control_tlb qv_cti_sim qv_common Qt6::Widgets Qt6::Network qv_zmq
+  FIXTURES db)
+target_compile_definitions(tst_battery_login PRIVATE
+  QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>" QV_HOST_PROGRAM="$<TARGET_FILE:quorvane_host>")
+add_dependencies(tst_battery_login dQuorvane_OCX quorvane_host cti_sim)
