@@ -22,3 +22,9 @@ qv_add_test(NAME tst_battery_login
 target_compile_definitions(tst_battery_login PRIVATE
   QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>" QV_HOST_PROGRAM="$<TARGET_FILE:quorvane_host>")
 add_dependencies(tst_battery_login dQuorvane_OCX quorvane_host cti_sim)
+
+# Freezes the shared fixture server, so nothing else may run meanwhile.
+qv_add_test(NAME tst_battery_db
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_battery_db.cpp ${PROJECT_SOURCE_DIR}/tests/data/DataTestDb.h
+  LIBS qv_data FIXTURES db)
+set_tests_properties(tst_battery_db PROPERTIES RUN_SERIAL TRUE)
