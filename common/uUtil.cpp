@@ -105,6 +105,17 @@ bool appendToFile(const QByteArray &path, const QByteArray &data) {
     p += n;
     left -= n;
   }
+  // A full disk can take part of the line and refuse the rest: take the part
+  // back, or the next line would be glued to it. Only while the part is still
+  // the end of the file (another process may have appended since).
+  if (!ok && left < data.size()) {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    struct stat now {};
+    if (end >= 0 && ::fstat(fd, &now) == 0 && now.st_size == end) {
+      const int rc = ::ftruncate(fd, end - off_t(data.size() - left));
+      (void)rc;  // nothing more to do: logging never fails its caller
+    }
+  }
   ::close(fd);
   return ok;
 }

@@ -28,3 +28,10 @@ qv_add_test(NAME tst_battery_db
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_battery_db.cpp ${PROJECT_SOURCE_DIR}/tests/data/DataTestDb.h
   LIBS qv_data FIXTURES db)
 set_tests_properties(tst_battery_db PROPERTIES RUN_SERIAL TRUE)
+
+add_executable(battery_helper ${CMAKE_CURRENT_LIST_DIR}/battery_helper.cpp)
+target_link_libraries(battery_helper PRIVATE qv_settings qv_common)
+set_target_properties(battery_helper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+qv_add_test(NAME tst_battery_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_battery_files.cpp
+  LIBS qv_common)
+add_dependencies(tst_battery_files battery_helper)
