@@ -11,6 +11,8 @@ ConsoleDial::ConsoleDial(ConsoleState &state, QWidget *owner, Links links)
 
 ConsoleDial::~ConsoleDial() {
   delete m_makeCall.data();
+  delete m_dialInfo.data();
+  delete m_dialInfo2.data();
 }
 
 bool ConsoleDial::dialDialog(const QString &presetCid) {
@@ -34,6 +36,32 @@ bool ConsoleDial::dialDialog(const QString &presetCid) {
 
 void ConsoleDial::sendToDialDialog(unsigned msg) {
   if (m_makeCall) sendMessage(m_makeCall->handle(), msg);
+}
+
+void ConsoleDial::showDialInfo(const QString &caption, const QString &number, const QString &cid) {
+  QWidget *owner = m_owner ? m_owner->window() : nullptr;
+  DialInfoWindow::Links links;
+  links.consoleGeometry = m_links.consoleGeometry;
+  links.placeCall = m_links.placeCall;
+  links.log = m_links.log;
+  links.idleState = [](int s) { return (s >= 1 && s <= 3) || (s >= 11 && s <= 18); };
+  DialInfoWindow *w;
+  if (m_links.historyOpen && m_links.historyOpen()) {
+    if (!m_dialInfo2) m_dialInfo2 = new TfrmDialInfo_2_MV36(m_state, links, owner);
+    w = m_dialInfo2;
+  } else {
+    if (!m_dialInfo) m_dialInfo = new TfrmDialInfo_MV36(m_state, links, owner);
+    w = m_dialInfo;
+  }
+  w->setWindowTitle(caption);
+  w->eDialNum->setText(number);
+  w->eCID->setText(cid);
+  w->showBeside();
+}
+
+void ConsoleDial::closeDialInfo() {
+  if (m_dialInfo) m_dialInfo->close();
+  if (m_dialInfo2) m_dialInfo2->close();
 }
 
 }  // namespace qv

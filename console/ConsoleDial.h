@@ -10,6 +10,8 @@
 #include <functional>
 
 #include "common/uGlobal.h"
+#include "dialogs/uDialInfo.h"
+#include "dialogs/uDialInfo_2.h"
 #include "dialogs/uMakeCall.h"
 #include "platform/messages.h"
 
@@ -25,6 +27,8 @@ class ConsoleDial {
     std::function<QRect()> consoleGeometry;       // the console window on the screen
     std::function<bool()> historyOpen;            // the console's call-history panel is open
     std::function<QString()> textUnderPointer;    // empty: the platform's own
+    // The strip's redial: the console's caller-ID and make-call commands.
+    std::function<void(const QString &number, const QString &cid)> placeCall;
   };
 
   ConsoleDial(ConsoleState &state, QWidget *owner, Links links);
@@ -40,11 +44,21 @@ class ConsoleDial {
   void sendToDialDialog(unsigned msg);
   TfrmMakeCall_MV36 *makeCallDialog() const { return m_makeCall.data(); }
 
+  // The dial information window after a dial: the compact one while the
+  // call-history panel is open, the strip otherwise; each created once.
+  void showDialInfo(const QString &caption, const QString &number, const QString &cid);
+  // Closes (hides) both, if they exist.
+  void closeDialInfo();
+  TfrmDialInfo_MV36 *dialInfo() const { return m_dialInfo.data(); }
+  TfrmDialInfo_2_MV36 *dialInfo2() const { return m_dialInfo2.data(); }
+
  private:
   ConsoleState &m_state;
   QPointer<QWidget> m_owner;
   Links m_links;
   QPointer<TfrmMakeCall_MV36> m_makeCall;
+  QPointer<TfrmDialInfo_MV36> m_dialInfo;
+  QPointer<TfrmDialInfo_2_MV36> m_dialInfo2;
 };
 
 }  // namespace qv
