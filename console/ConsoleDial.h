@@ -14,10 +14,12 @@
 #include "dialogs/uDialInfo_2.h"
 #include "dialogs/uMakeCall.h"
 #include "platform/messages.h"
+#include "views/uExtension_MakeCall.h"
 
 namespace qv {
 
 class TdmMySql_MV36;
+class CtiRequestClient;
 
 class ConsoleDial {
  public:
@@ -29,6 +31,7 @@ class ConsoleDial {
     std::function<QString()> textUnderPointer;    // empty: the platform's own
     // The strip's redial: the console's caller-ID and make-call commands.
     std::function<void(const QString &number, const QString &cid)> placeCall;
+    std::function<CtiRequestClient *()> cti;  // the console's request client
   };
 
   ConsoleDial(ConsoleState &state, QWidget *owner, Links links);
@@ -52,6 +55,10 @@ class ConsoleDial {
   TfrmDialInfo_MV36 *dialInfo() const { return m_dialInfo.data(); }
   TfrmDialInfo_2_MV36 *dialInfo2() const { return m_dialInfo2.data(); }
 
+  // The extension dial tree, modal; true when the agent dialled.
+  bool extensionTree();
+  TfrmExtension_MakeCall_MV36 *extensionDialog() const { return m_extension.data(); }
+
  private:
   ConsoleState &m_state;
   QPointer<QWidget> m_owner;
@@ -59,6 +66,7 @@ class ConsoleDial {
   QPointer<TfrmMakeCall_MV36> m_makeCall;
   QPointer<TfrmDialInfo_MV36> m_dialInfo;
   QPointer<TfrmDialInfo_2_MV36> m_dialInfo2;
+  QPointer<TfrmExtension_MakeCall_MV36> m_extension;
 };
 
 }  // namespace qv

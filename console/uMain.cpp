@@ -546,7 +546,9 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
     m_cti->CTI_MQ_SetCallerID(cid);
     m_cti->CTI_MQ_Makecall(number, 4, true, 3);
   };
+  dl.cti = [this] { return m_cti.get(); };
   m_dial = std::make_unique<ConsoleDial>(m_state, this, std::move(dl));
+  c.extensionTree = [this] { return m_dial->extensionTree(); };
   c.dialDialog = [this](const QString &preset) { return m_dial->dialDialog(preset); };
   c.showDialInfo = [this](const QString &caption, const QString &number, const QString &cid) {
     m_dial->showDialInfo(caption, number, cid);
