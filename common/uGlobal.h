@@ -150,6 +150,12 @@ struct PopupShared {
   QString pendingPacket;  // call-server packet the bridge sends next
 };
 
+// Shared by the three call-history views while the console lives.
+struct HistoryShared {
+  bool largeSearchConfirmed = false;  // a search above 500 rows was accepted once
+  int otherRecordingPlays = 0;        // confirmed plays of other agents' recordings
+};
+
 // Console mode texts.
 inline const QString MODE_MAKE_CALL = QStringLiteral("MAKE_CALL");
 inline const QString MODE_MAKECALL_AGENT = QStringLiteral("MAKECALL_AGENT");
@@ -182,6 +188,7 @@ struct ConsoleState {
   QMutex connListLock;
   CallFlags flags;
   QueueCounters queue;
+  HistoryShared history;
 };
 
 }  // namespace qv
