@@ -585,7 +585,7 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   dl.log = [this](const QString &t) { ShowListBox(t); };
   dl.dataModule = [this] { return &m_login->dataModule(); };
   dl.consoleGeometry = [this] { return window()->frameGeometry(); };
-  dl.historyOpen = [this] { return !m_view->Panel2->isHidden(); };
+  dl.historyOpen = [this] { return m_aux && m_aux->panelOpen(); };
   dl.placeCall = [this](const QString &number, const QString &cid) {
     m_cti->CTI_MQ_SetCallerID(cid);
     m_cti->CTI_MQ_Makecall(number, 4, true, 3);
