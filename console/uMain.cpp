@@ -585,9 +585,19 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   dl.log = [this](const QString &t) { ShowListBox(t); };
   dl.dataModule = [this] { return &m_login->dataModule(); };
   dl.consoleGeometry = [this] { return window()->frameGeometry(); };
-  dl.historyOpen = [this] { return !m_view->Panel2->isHidden(); };
+  dl.historyOpen = [this] { return m_aux && m_aux->panelOpen(); };
+  dl.placeCall = [this](const QString &number, const QString &cid) {
+    m_cti->CTI_MQ_SetCallerID(cid);
+    m_cti->CTI_MQ_Makecall(number, 4, true, 3);
+  };
+  dl.cti = [this] { return m_cti.get(); };
   m_dial = std::make_unique<ConsoleDial>(m_state, this, std::move(dl));
+  c.extensionTree = [this] { return m_dial->extensionTree(); };
   c.dialDialog = [this](const QString &preset) { return m_dial->dialDialog(preset); };
+  c.showDialInfo = [this](const QString &caption, const QString &number, const QString &cid) {
+    m_dial->showDialInfo(caption, number, cid);
+  };
+  c.closeDialInfo = [this] { m_dial->closeDialInfo(); };
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
 
   DispatchHooks d;
