@@ -24,6 +24,7 @@
 #include "common/uGlobal.h"
 #include "console/CallControls.h"
 #include "platform/messages.h"
+#include "views/uIntercept.h"
 
 namespace qv {
 
@@ -91,12 +92,7 @@ int Divide_AgentIDS_Search_Data(const QString &AgentIDData, const QString &compK
                                 const QString &agentId);
 
 // One row of the waiting-customer dialog.
-struct WaitingCustomerRow {
-  QString serviceName;
-  int colour = 0;  // the service's colour (Windows value)
-  QString serviceNo;
-  QString ani;
-};
+using WaitingCustomerRow = InterceptRow;
 // Rows for the waiting calls whose DNIS (digits only) is one of the agent's
 // services, from the last call to the first.
 QList<WaitingCustomerRow> waitingCustomerRows(const QString &DnisData, const QString &AniData,

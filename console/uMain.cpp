@@ -24,6 +24,8 @@
 #include "console/CallControls.h"
 #include "console/ConsoleHotKeys.h"
 #include "console/ConsolePopup.h"
+#include "console/ConsoleTransfer.h"
+#include "console/ConsoleWaiting.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "console/LoginSequence.h"
@@ -532,7 +534,18 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
       m_state, this, [this](const QString &t) { ShowListBox(t); },
       [this] { return &m_login->dataModule(); });
   c.closePopup = [this] { return m_popup->closeNewest(); };
+  ConsoleTransfer::Deps td;
+  td.console = this;
+  td.cti = m_cti.get();
+  td.calls = [this] { return m_calls.get(); };
+  td.dataModule = [this] { return &m_login->dataModule(); };
+  td.log = [this](const QString &t) { ShowListBox(t); };
+  td.callLogPanelOpen = [this] { return m_view->Panel2 && m_view->Panel2->isVisible(); };
+  m_transfer = std::make_unique<ConsoleTransfer>(m_state, std::move(td));
+  c.transferDialog = [this] { return m_transfer->open(); };
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
+  m_waiting = std::make_unique<ConsoleWaiting>(m_state, this, *m_cti,
+                                               [this](const QString &t) { ShowListBox(t); });
 
   DispatchHooks d;
   d.log = [this](const QString &t) { ShowListBox(t); };
@@ -564,6 +577,10 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   };
   d.bringToFront = [this] { bringToFront(); };
   d.ringPopup = [this](const RingPopupData &p) { m_popup->open(p); };
+  d.closeWaitingDialog = [this] { m_waiting->close(); };
+  d.showWaitingDialog = [this](const QList<WaitingCustomerRow> &rows, int calls) {
+    m_waiting->show(rows, calls);
+  };
   d.hotKeyName = [this](int id) { return m_hotKeys ? m_hotKeys->nameOf(id) : QString(); };
   m_dispatch = std::make_unique<EventDispatch>(m_state, *m_calls, timers, std::move(d));
 

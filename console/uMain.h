@@ -24,6 +24,8 @@ class CallControls;
 class EventDispatch;
 class MessageServer;
 class ConsolePopup;
+class ConsoleTransfer;
+class ConsoleWaiting;
 class LoginSequence;
 class TdmMySql_MV36;
 struct HotSpot;
@@ -85,6 +87,9 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   qv::EventDispatch &dispatch() { return *m_dispatch; }
   // The incoming-call popups; holds the newest.
   qv::ConsolePopup &popups() { return *m_popup; }
+  // The transfer dialog (strip and state board) and the waiting customers.
+  qv::ConsoleTransfer &transfer() { return *m_transfer; }
+  qv::ConsoleWaiting &waiting() { return *m_waiting; }
   // Other programs' requests (only the accepted message numbers).
   qv::MessageServer *messageServer() const { return m_messageServer; }
   // Agent list of a command reply (flag 0) or of the event (flag 1).
@@ -121,6 +126,8 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::CallControls> m_calls;
   std::unique_ptr<qv::EventDispatch> m_dispatch;
   std::unique_ptr<qv::ConsolePopup> m_popup;
+  std::unique_ptr<qv::ConsoleTransfer> m_transfer;
+  std::unique_ptr<qv::ConsoleWaiting> m_waiting;
   qv::MessageServer *m_messageServer = nullptr;
   bool m_alarmPlayerWired = false;
   std::unique_ptr<qv::LoginSequence> m_login;
