@@ -202,6 +202,10 @@ void TfrmCTITransfer_MV36::buildForm() {
   PageControl1 = new QTabWidget(this);
   PageControl1->setObjectName(QStringLiteral("PageControl1"));
   PageControl1->setGeometry(8, 156, WIDTH - 16, HEIGHT - 164);
+  // The routing page's caption is padded with blanks: all three tabs fit
+  // when no tab grows past a third of the bar.
+  PageControl1->tabBar()->setUsesScrollButtons(false);
+  PageControl1->setStyleSheet(QStringLiteral("QTabBar::tab { max-width: 100px; }"));
 
   // Page 0: groups and agents.
   auto *page0 = new QWidget;

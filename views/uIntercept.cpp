@@ -161,6 +161,7 @@ void TfrmIntercept_MV36::setRows(const QList<InterceptRow> &rows, int calls) {
       b->setFixedSize(100, 20);
       // The button fills the cell.
       auto *holder = new QWidget;
+      holder->setAutoFillBackground(true);  // covers the cell's own text
       b->setParent(holder);
       b->move(0, 6);
       connect(b, &QPushButton::clicked, this, [this, holder] {
