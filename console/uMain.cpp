@@ -26,6 +26,8 @@
 #include "console/ConsoleAux.h"
 #include "console/ConsoleHotKeys.h"
 #include "console/ConsolePopup.h"
+#include "console/ConsoleTransfer.h"
+#include "console/ConsoleWaiting.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "console/LoginSequence.h"
@@ -598,7 +600,18 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
     m_dial->showDialInfo(caption, number, cid);
   };
   c.closeDialInfo = [this] { m_dial->closeDialInfo(); };
+  ConsoleTransfer::Deps td;
+  td.console = this;
+  td.cti = m_cti.get();
+  td.calls = [this] { return m_calls.get(); };
+  td.dataModule = [this] { return &m_login->dataModule(); };
+  td.log = [this](const QString &t) { ShowListBox(t); };
+  td.callLogPanelOpen = [this] { return m_view->Panel2 && m_view->Panel2->isVisible(); };
+  m_transfer = std::make_unique<ConsoleTransfer>(m_state, std::move(td));
+  c.transferDialog = [this] { return m_transfer->open(); };
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
+  m_waiting = std::make_unique<ConsoleWaiting>(m_state, this, *m_cti,
+                                               [this](const QString &t) { ShowListBox(t); });
 
   DispatchHooks d;
   d.log = [this](const QString &t) { ShowListBox(t); };
@@ -632,6 +645,10 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   d.ringPopup = [this](const RingPopupData &p) { m_popup->open(p); };
   d.dialDialogOpen = [this] { return m_dial->dialDialogOpen(); };
   d.sendToDialDialog = [this](unsigned msg) { m_dial->sendToDialDialog(msg); };
+  d.closeWaitingDialog = [this] { m_waiting->close(); };
+  d.showWaitingDialog = [this](const QList<WaitingCustomerRow> &rows, int calls) {
+    m_waiting->show(rows, calls);
+  };
   d.hotKeyName = [this](int id) { return m_hotKeys ? m_hotKeys->nameOf(id) : QString(); };
   m_dispatch = std::make_unique<EventDispatch>(m_state, *m_calls, timers, std::move(d));
 

@@ -26,6 +26,8 @@ class MessageServer;
 class ConsolePopup;
 class ConsoleDial;
 class ConsoleAux;
+class ConsoleTransfer;
+class ConsoleWaiting;
 class LoginSequence;
 class TdmMySql_MV36;
 struct HotSpot;
@@ -99,6 +101,9 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void Agent_MakeCall_MV36(const QString &strTelNo, int iOption);
   // Call-history window and the openers of the settings and call-server windows.
   qv::ConsoleAux &aux() { return *m_aux; }
+  // The transfer dialog (strip and state board) and the waiting customers.
+  qv::ConsoleTransfer &transfer() { return *m_transfer; }
+  qv::ConsoleWaiting &waiting() { return *m_waiting; }
   // Other programs' requests (only the accepted message numbers).
   qv::MessageServer *messageServer() const { return m_messageServer; }
   // Agent list of a command reply (flag 0) or of the event (flag 1).
@@ -138,6 +143,8 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::ConsolePopup> m_popup;
   std::unique_ptr<qv::ConsoleDial> m_dial;
   std::unique_ptr<qv::ConsoleAux> m_aux;
+  std::unique_ptr<qv::ConsoleTransfer> m_transfer;
+  std::unique_ptr<qv::ConsoleWaiting> m_waiting;
   qv::MessageServer *m_messageServer = nullptr;
   bool m_alarmPlayerWired = false;
   std::unique_ptr<qv::LoginSequence> m_login;
