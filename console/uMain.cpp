@@ -27,6 +27,7 @@
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "console/LoginSequence.h"
+#include "console/PartnerLinks.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "platform/hotkeys.h"
@@ -84,8 +85,8 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   connect(N1, &QAction::triggered, this, &TfrmMain_MV36_Agent::N1Click);
   connect(pmRemote, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmRemoteClick);
   connect(pmClose, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmCloseClick);
-  // pmCallServer shows the call-server bridge form and pmSetting the settings
-  // dialog; both arrive with those forms.
+  connect(pmCallServer, &QAction::triggered, this, [this] { m_partners->pmCallServerClick(); });
+  // pmSetting opens the settings dialog; it arrives with that form.
 
   TrayIcon1 = new QSystemTrayIcon(QIcon(renderSvg(":/console/tray.svg")), this);
   TrayIcon1->setObjectName("TrayIcon1");
@@ -137,6 +138,10 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
     return true;
   };
   login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
+  login.startTapi = [this] { return m_partners->startTapi(); };
+  login.createBridge = [this] {
+    m_partners->createBridge(telServerCompanies(m_login->dataModule().tables()));
+  };
   login.setQueueLines = [this](const QStringList &lines) {
     m_view->lbMonitor->clear();
     m_view->lbMonitor->addItems(lines);
@@ -148,6 +153,9 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
       if (h) sendMessage(h, WM_USER + code, 0, 0, text);
   };
   login.dispatch = [this](const Message &m) { return wndProc(m); };
+  m_partners = std::make_unique<PartnerLinks>(
+      m_state, handle(), [this](const QString &t) { ShowListBox(t); },
+      [this] { return &m_login->dataModule(); });
   m_login = std::make_unique<LoginSequence>(
       m_state, *m_cti, LoginTimers{timerAuto_Login, timerMQ_Fail, timerClose, timerLive},
       std::move(login));
@@ -164,6 +172,7 @@ TfrmMain_MV36_Agent::~TfrmMain_MV36_Agent() {
 
 void TfrmMain_MV36_Agent::shutdown() {
   m_login->shutdown();
+  m_partners->stopTapi();
 }
 
 void TfrmMain_MV36_Agent::setDataModule(TdmMySql_MV36 *dm) {
@@ -317,8 +326,7 @@ int TfrmMain_MV36_Agent::FunClose() {
   m_state.login.ctiLogin = false;
   m_state.login.connected = false;
   serviceDirectory().release();
-  // The telephony socket thread, when in use, is asked to terminate here; a
-  // failure logs "[fun]Thead Tapi Socket Terminate Error!!!!!.....".
+  if (m_partners->tapi()) m_partners->stopTapi();
   m_hotKeys->unregisterAll();
 
   showLogoutBanner();
@@ -531,6 +539,7 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   m_popup = std::make_unique<ConsolePopup>(
       m_state, this, [this](const QString &t) { ShowListBox(t); },
       [this] { return &m_login->dataModule(); });
+  m_popup->setBridgeWindow([this] { return m_partners->bridgeWindow(); });
   c.closePopup = [this] { return m_popup->closeNewest(); };
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
 
@@ -564,6 +573,9 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   };
   d.bringToFront = [this] { bringToFront(); };
   d.ringPopup = [this](const RingPopupData &p) { m_popup->open(p); };
+  d.callServers = [this](const QString &ani, const QString &dnis, const QString &serviceNo) {
+    m_partners->sends().OnRing(ani, dnis, serviceNo);
+  };
   d.hotKeyName = [this](int id) { return m_hotKeys ? m_hotKeys->nameOf(id) : QString(); };
   m_dispatch = std::make_unique<EventDispatch>(m_state, *m_calls, timers, std::move(d));
 
