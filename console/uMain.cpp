@@ -31,6 +31,7 @@
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "console/LoginSequence.h"
+#include "console/PartnerLinks.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "platform/hotkeys.h"
@@ -141,6 +142,10 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
     return true;
   };
   login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
+  login.startTapi = [this] { return m_partners->startTapi(); };
+  login.createBridge = [this] {
+    m_partners->createBridge(telServerCompanies(m_login->dataModule().tables()));
+  };
   login.setQueueLines = [this](const QStringList &lines) {
     m_view->lbMonitor->clear();
     m_view->lbMonitor->addItems(lines);
@@ -152,6 +157,9 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
       if (h) sendMessage(h, WM_USER + code, 0, 0, text);
   };
   login.dispatch = [this](const Message &m) { return wndProc(m); };
+  m_partners = std::make_unique<PartnerLinks>(
+      m_state, handle(), [this](const QString &t) { ShowListBox(t); },
+      [this] { return &m_login->dataModule(); });
   m_login = std::make_unique<LoginSequence>(
       m_state, *m_cti, LoginTimers{timerAuto_Login, timerMQ_Fail, timerClose, timerLive},
       std::move(login));
@@ -169,6 +177,7 @@ TfrmMain_MV36_Agent::~TfrmMain_MV36_Agent() {
 
 void TfrmMain_MV36_Agent::shutdown() {
   m_login->shutdown();
+  m_partners->stopTapi();
 }
 
 void TfrmMain_MV36_Agent::setDataModule(TdmMySql_MV36 *dm) {
@@ -322,8 +331,7 @@ int TfrmMain_MV36_Agent::FunClose() {
   m_state.login.ctiLogin = false;
   m_state.login.connected = false;
   serviceDirectory().release();
-  // The telephony socket thread, when in use, is asked to terminate here; a
-  // failure logs "[fun]Thead Tapi Socket Terminate Error!!!!!.....".
+  if (m_partners->tapi()) m_partners->stopTapi();
   m_hotKeys->unregisterAll();
 
   showLogoutBanner();
@@ -540,6 +548,7 @@ void TfrmMain_MV36_Agent::wireAuxiliary() {
   m_aux = std::make_unique<ConsoleAux>(
       m_state, links, m_view->Panel2, [this] { return window(); },
       [this](const QString &t) { ShowListBox(t); });
+  m_aux->setCallServerOpener([this] { m_partners->pmCallServerClick(); });
   connect(m_view->bCallLog_Viewer, &QPushButton::clicked, this,
           &TfrmMain_MV36_Agent::bCallLog_ViewerClick);
   connect(m_view->bSetting, &QPushButton::clicked, this, &TfrmMain_MV36_Agent::bSettingClick);
@@ -582,6 +591,7 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   m_popup = std::make_unique<ConsolePopup>(
       m_state, this, [this](const QString &t) { ShowListBox(t); },
       [this] { return &m_login->dataModule(); });
+  m_popup->setBridgeWindow([this] { return m_partners->bridgeWindow(); });
   c.closePopup = [this] { return m_popup->closeNewest(); };
   ConsoleDial::Links dl;
   dl.log = [this](const QString &t) { ShowListBox(t); };
@@ -643,6 +653,9 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   };
   d.bringToFront = [this] { bringToFront(); };
   d.ringPopup = [this](const RingPopupData &p) { m_popup->open(p); };
+  d.callServers = [this](const QString &ani, const QString &dnis, const QString &serviceNo) {
+    m_partners->sends().OnRing(ani, dnis, serviceNo);
+  };
   d.dialDialogOpen = [this] { return m_dial->dialDialogOpen(); };
   d.sendToDialDialog = [this](unsigned msg) { m_dial->sendToDialDialog(msg); };
   d.closeWaitingDialog = [this] { m_waiting->close(); };

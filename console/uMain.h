@@ -29,6 +29,7 @@ class ConsoleAux;
 class ConsoleTransfer;
 class ConsoleWaiting;
 class LoginSequence;
+class PartnerLinks;
 class TdmMySql_MV36;
 struct HotSpot;
 }  // namespace qv
@@ -110,6 +111,8 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   int OnMQAgentList(const QString &strAgentList, int iFlag);
   void timerLiveTimer();
   qv::LoginSequence &login() { return *m_login; }
+  // Telephony socket client, call-server bridge and the sends to the partners.
+  qv::PartnerLinks &partners() { return *m_partners; }
   int alphaBlendValue() const { return m_alphaBlendValue; }
   // Identifier of a hotkey name (its global atom); 0 when not registered.
   int hotKeyId(const QString &name) const;
@@ -148,6 +151,7 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   qv::MessageServer *m_messageServer = nullptr;
   bool m_alarmPlayerWired = false;
   std::unique_ptr<qv::LoginSequence> m_login;
+  std::unique_ptr<qv::PartnerLinks> m_partners;  // ends before the state it reads
   bool m_closeRunning = false;
   bool m_shownOnce = false;
   int m_alphaBlendValue = 255;

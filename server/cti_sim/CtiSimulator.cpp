@@ -1307,6 +1307,12 @@ int CtiSimulator::pushRaw(const QStringList &fields) {
   });
 }
 
+int CtiSimulator::pushBytes(const QByteArray &bytes) {
+  return d->invoke([&] {
+    return d->writeTelephony(bytes, QStringLiteral("%1 bytes").arg(bytes.size()));
+  });
+}
+
 int CtiSimulator::telephonyClients() const {
   return d->invoke([this] { return int(d->telClients.size()); });
 }

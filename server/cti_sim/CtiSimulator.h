@@ -115,6 +115,9 @@ class CtiSimulator {
   // Returns how many connected clients the request went to.
   int pushDial(const QString &ext, const QString &number, const QString &cid = {});
   int pushRaw(const QStringList &fields);
+  // Bytes as they are, in one write, at once (several requests in one read of
+  // the client, a broken request).
+  int pushBytes(const QByteArray &bytes);
   int telephonyClients() const;
 
   // --- inspection ---------------------------------------------------------
