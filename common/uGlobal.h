@@ -56,6 +56,9 @@ struct DialValues {
   QString dialCid;
   QString lastDialNumber;
   QString defaultCid;
+  // Lets the agent type the caller ID in the dial dialogs (off: only from
+  // their lists).
+  bool cidEditable = false;
 };
 
 // Flags read from the settings store (see readConsoleSettings).

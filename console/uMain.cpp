@@ -23,6 +23,7 @@
 #include "common/uUtil.h"
 #include "console/CallControls.h"
 #include "console/ConsoleAux.h"
+#include "console/ConsoleDial.h"
 #include "console/ConsoleHotKeys.h"
 #include "console/ConsolePopup.h"
 #include "console/CtiRequestClient.h"
@@ -340,6 +341,10 @@ int TfrmMain_MV36_Agent::fMake_Call(const QString &number, const QString &cid) {
   return m_calls->fMake_Call(number, cid);
 }
 
+void TfrmMain_MV36_Agent::Agent_MakeCall_MV36(const QString &strTelNo, int iOption) {
+  m_calls->Agent_MakeCall_MV36(strTelNo, iOption);
+}
+
 int TfrmMain_MV36_Agent::hotKeyId(const QString &name) const {
   return m_hotKeys ? m_hotKeys->idOf(name) : 0;
 }
@@ -576,6 +581,13 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
       m_state, this, [this](const QString &t) { ShowListBox(t); },
       [this] { return &m_login->dataModule(); });
   c.closePopup = [this] { return m_popup->closeNewest(); };
+  ConsoleDial::Links dl;
+  dl.log = [this](const QString &t) { ShowListBox(t); };
+  dl.dataModule = [this] { return &m_login->dataModule(); };
+  dl.consoleGeometry = [this] { return window()->frameGeometry(); };
+  dl.historyOpen = [this] { return !m_view->Panel2->isHidden(); };
+  m_dial = std::make_unique<ConsoleDial>(m_state, this, std::move(dl));
+  c.dialDialog = [this](const QString &preset) { return m_dial->dialDialog(preset); };
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
 
   DispatchHooks d;
@@ -608,6 +620,8 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   };
   d.bringToFront = [this] { bringToFront(); };
   d.ringPopup = [this](const RingPopupData &p) { m_popup->open(p); };
+  d.dialDialogOpen = [this] { return m_dial->dialDialogOpen(); };
+  d.sendToDialDialog = [this](unsigned msg) { m_dial->sendToDialDialog(msg); };
   d.hotKeyName = [this](int id) { return m_hotKeys ? m_hotKeys->nameOf(id) : QString(); };
   m_dispatch = std::make_unique<EventDispatch>(m_state, *m_calls, timers, std::move(d));
 

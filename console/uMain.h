@@ -25,6 +25,7 @@ class EventDispatch;
 class MessageServer;
 class ConsolePopup;
 class ConsoleAux;
+class ConsoleDial;
 class LoginSequence;
 class TdmMySql_MV36;
 struct HotSpot;
@@ -93,6 +94,11 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   qv::ConsolePopup &popups() { return *m_popup; }
   // Call-history window and the openers of the settings and call-server windows.
   qv::ConsoleAux &aux() { return *m_aux; }
+  // The dial dialog, the dial information windows and the extension tree.
+  qv::ConsoleDial &dialWindows() { return *m_dial; }
+  // Dials as the strip does: mode 1 opens the dial dialog with the number,
+  // mode 2 the extension tree, mode 3 dials the dial values at once.
+  void Agent_MakeCall_MV36(const QString &strTelNo, int iOption);
   // Other programs' requests (only the accepted message numbers).
   qv::MessageServer *messageServer() const { return m_messageServer; }
   // Agent list of a command reply (flag 0) or of the event (flag 1).
@@ -131,6 +137,7 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::EventDispatch> m_dispatch;
   std::unique_ptr<qv::ConsolePopup> m_popup;
   std::unique_ptr<qv::ConsoleAux> m_aux;
+  std::unique_ptr<qv::ConsoleDial> m_dial;
   qv::MessageServer *m_messageServer = nullptr;
   bool m_alarmPlayerWired = false;
   std::unique_ptr<qv::LoginSequence> m_login;
