@@ -22,20 +22,20 @@ inline const QDate HIST_DAY(2025, 6, 10);
 
 // call_no of the fixture's calls.
 enum HistCall : qint64 {
-  IN_OTHER = 880001,   // inbound, h02's, ten-digit caller, service number 15880001
-  IN_OWN = 880002,     // inbound, h01's, no service number
-  OUT_OWN = 880003,    // outbound, h01's
-  MISSED_MC0 = 880004,  // abandoned, waiting
-  MISSED_NONE = 880005, // not answered, no handling code
-  MISSED_MC1 = 880006,  // not answered, to handle: not a missed call of the list
+  IN_OTHER = 880001,     // inbound, h02's, ten-digit caller, service number 15880001
+  IN_OWN = 880002,       // inbound, h01's, no service number
+  OUT_OWN = 880003,      // outbound, h01's
+  MISSED_MC0 = 880004,   // abandoned, waiting
+  MISSED_NONE = 880005,  // not answered, no handling code
+  MISSED_MC1 = 880006,   // not answered, to handle: not a missed call of the list
 };
 
 inline bool clearHistoryTenant() {
   bool ok = true;
   for (const char *table : {"cti_call_log", "cti_agent_list", "cti_group_list",
                             "tb_buz_contact_info", "tb_reject_list", "cti_acd_group_list"})
-    ok &= sqlExec(QStringLiteral("DELETE FROM %1 WHERE comp_id = :c").arg(table),
-                  {{"c", HIST_KEY}});
+    ok &=
+        sqlExec(QStringLiteral("DELETE FROM %1 WHERE comp_id = :c").arg(table), {{"c", HIST_KEY}});
   ok &= sqlExec("DELETE FROM cti_system_info WHERE comp_code = :c", {{"c", HIST_CODE}});
   return ok;
 }
@@ -52,7 +52,8 @@ inline bool insertHistCall(qint64 no, int callType, const QString &time, const Q
       "'히스토리상사', :aid, :an, :gid, :gn, :memo)",
       {{"no", no},
        {"c", HIST_KEY},
-       {"t", QDateTime(HIST_DAY, QTime::fromString(time, "HH:mm:ss")).toString("yyyy-MM-dd HH:mm:ss")},
+       {"t",
+        QDateTime(HIST_DAY, QTime::fromString(time, "HH:mm:ss")).toString("yyyy-MM-dd HH:mm:ss")},
        {"ty", callType},
        {"r", result},
        {"code", code},
@@ -100,8 +101,8 @@ inline bool setUpHistoryTenant() {
                        "한상담", "HG1", "히스1팀", "");
   ok &= insertHistCall(MISSED_MC0, 1, "12:00:00", "2", "MC0", "01077778888", "0215880001",
                        "15880001", "", "", "HG1", "히스1팀", "부재");
-  ok &= insertHistCall(MISSED_NONE, 1, "13:00:00", "3", "", "0311112222", "0215880002", "", "",
-                       "", "HG2", "히스2팀", "다른메모");
+  ok &= insertHistCall(MISSED_NONE, 1, "13:00:00", "3", "", "0311112222", "0215880002", "", "", "",
+                       "HG2", "히스2팀", "다른메모");
   ok &= insertHistCall(MISSED_MC1, 1, "14:00:00", "3", "MC1", "0319990000", "0215880002", "", "",
                        "", "HG2", "히스2팀", "");
   return ok;

@@ -157,11 +157,16 @@ class tst_history_views : public QObject {
   void mask_data() {
     QTest::addColumn<QString>("number");
     QTest::addColumn<QString>("masked");
-    QTest::newRow("ten digits") << "0101234567" << "01012345**";
-    QTest::newRow("eleven digits") << "01099998888" << "010999988**";
-    QTest::newRow("two") << "12" << "**";
-    QTest::newRow("one") << "7" << "**";
-    QTest::newRow("empty") << "" << "**";
+    QTest::newRow("ten digits") << "0101234567"
+                                << "01012345**";
+    QTest::newRow("eleven digits") << "01099998888"
+                                   << "010999988**";
+    QTest::newRow("two") << "12"
+                         << "**";
+    QTest::newRow("one") << "7"
+                         << "**";
+    QTest::newRow("empty") << ""
+                           << "**";
   }
   void mask() {
     QFETCH(QString, number);
@@ -189,8 +194,7 @@ class tst_history_views : public QObject {
                                                  "01055556666"}
                                   << "O";
     QTest::newRow("out, no marking")
-        << out << false << QStringList{"15880001", "01055556666", "15880001", "01055556666"}
-        << "O";
+        << out << false << QStringList{"15880001", "01055556666", "15880001", "01055556666"} << "O";
   }
   void customerNumbers() {
     QFETCH(db::Row, row);
@@ -236,21 +240,37 @@ class tst_history_views : public QObject {
     const QString period = "varServiceStart=2025-06-09 00:00:00,varServiceEnd=2025-06-10 23:59:59";
     auto list = [&](const QString &middle) { return QString(period + "," + middle).split(','); };
     QTest::newRow("customer, dashes only")
-        << C << "---" << "히스1팀" << "(전체)" << "200"
-        << list("varGroup_id=HG1,varAgent_id=,varCaller_id=,varDnis_id=0215,varCon_memo=부재,"
-                "varCall_type=1,varAdmin_id=,varLimit=200,varComp_id=hst");
+        << C << "---"
+        << "히스1팀"
+        << "(전체)"
+        << "200"
+        << list(
+               "varGroup_id=HG1,varAgent_id=,varCaller_id=,varDnis_id=0215,varCon_memo=부재,"
+               "varCall_type=1,varAdmin_id=,varLimit=200,varComp_id=hst");
     QTest::newRow("customer, all groups, typed number")
-        << C << "010-9999 8888" << "(전체)" << "한상담" << "x"
-        << list("varGroup_id=,varAgent_id=h01,varCaller_id=01099998888,varDnis_id=0215,"
-                "varCon_memo=부재,varCall_type=1,varAdmin_id=,varLimit=1000,varComp_id=hst");
+        << C << "010-9999 8888"
+        << "(전체)"
+        << "한상담"
+        << "x"
+        << list(
+               "varGroup_id=,varAgent_id=h01,varCaller_id=01099998888,varDnis_id=0215,"
+               "varCon_memo=부재,varCall_type=1,varAdmin_id=,varLimit=1000,varComp_id=hst");
     QTest::newRow("personal: own agent, no memo")
-        << P << "abc" << "히스1팀" << "한상담" << "50"
-        << list("varGroup_id=,varAgent_id=me,varCaller_id=,varDnis_id=0215,varCon_memo=,"
-                "varCall_type=1,varAdmin_id=,varLimit=50,varComp_id=hst");
+        << P << "abc"
+        << "히스1팀"
+        << "한상담"
+        << "50"
+        << list(
+               "varGroup_id=,varAgent_id=me,varCaller_id=,varDnis_id=0215,varCon_memo=,"
+               "varCall_type=1,varAdmin_id=,varLimit=50,varComp_id=hst");
     QTest::newRow("missed: remembered IDs, no memo or direction")
-        << M << "" << "" << "" << "9999"
-        << list("varGroup_id=HG1,varAgent_id=h01,varCaller_id=,varDnis_id=0215,varAdmin_id=,"
-                "varLimit=9999,varComp_id=hst");
+        << M << ""
+        << ""
+        << ""
+        << "9999"
+        << list(
+               "varGroup_id=HG1,varAgent_id=h01,varCaller_id=,varDnis_id=0215,varAdmin_id=,"
+               "varLimit=9999,varComp_id=hst");
   }
   void params() {
     QFETCH(HistoryKind, kind);
@@ -284,10 +304,14 @@ class tst_history_views : public QObject {
   void callTypeChoice_data() {
     QTest::addColumn<QString>("choice");
     QTest::addColumn<QString>("sent");
-    QTest::newRow("nothing chosen") << "" << "";
-    QTest::newRow("all") << "모든콜" << "";
-    QTest::newRow("inbound") << "착신콜" << "1";
-    QTest::newRow("outbound") << "발신콜" << "2";
+    QTest::newRow("nothing chosen") << ""
+                                    << "";
+    QTest::newRow("all") << "모든콜"
+                         << "";
+    QTest::newRow("inbound") << "착신콜"
+                             << "1";
+    QTest::newRow("outbound") << "발신콜"
+                              << "2";
   }
   void callTypeChoice() {
     QFETCH(QString, choice);
@@ -326,8 +350,8 @@ class tst_history_views : public QObject {
     QVERIFY(v);
     QCOMPARE(items(v->cbGroupID), (QStringList{"(전체)", "히스1팀", "히스2팀"}));
     v->bOKClick();
-    QCOMPARE(callNumbers(*v), (QStringList{"880006", "880005", "880004", "880003", "880002",
-                                          "880001"}));
+    QCOMPARE(callNumbers(*v),
+             (QStringList{"880006", "880005", "880004", "880003", "880002", "880001"}));
     QCOMPARE(v->eNumOfResult->text(), QString("6"));
     const int r = rowOf(*v, test::IN_OTHER);
     QCOMPARE(cell(*v, r, 5), QString("01012345**"));
@@ -338,9 +362,8 @@ class tst_history_views : public QObject {
     QCOMPARE(cell(*v, rowOf(*v, test::IN_OWN), 7), QString("0215880002"));
     // The lists hold the raw numbers, each once, after an empty first item.
     QCOMPARE(items(v->cbCall_ID), (QStringList{"", "0319990000", "0311112222", "01077778888",
-                                              "15880001", "01099998888", "0101234567"}));
-    QCOMPARE(items(v->cbDnis_ID),
-             (QStringList{"", "0215880002", "0215880001", "01055556666"}));
+                                               "15880001", "01099998888", "0101234567"}));
+    QCOMPARE(items(v->cbDnis_ID), (QStringList{"", "0215880002", "0215880001", "01055556666"}));
 
     QPushButton *callBack = v->cellButton(r, 6);
     QVERIFY(callBack);
@@ -397,8 +420,8 @@ class tst_history_views : public QObject {
     auto c = makeView<TfrmCustomer_Log_MV36>();
     auto m = makeView<TfrmMissCall_Log_MV36>();
     QVERIFY(c && m);
-    for (TfrmCallHistory *v : {static_cast<TfrmCallHistory *>(c.get()),
-                               static_cast<TfrmCallHistory *>(m.get())}) {
+    for (TfrmCallHistory *v :
+         {static_cast<TfrmCallHistory *>(c.get()), static_cast<TfrmCallHistory *>(m.get())}) {
       v->cbGroupID->setCurrentIndex(2);  // 히스2팀
       v->cbGroupIDClick();
       QCOMPARE(items(v->cbAgentID), (QStringList{"(전체)", "두상담"}));
@@ -515,8 +538,8 @@ class tst_history_views : public QObject {
     QCOMPARE(c->cellButton(0, 6)->text(), QString("T"));
     QVERIFY(!c->cellButton(0, 6)->property("image").isValid());
     QCOMPARE(c->cellButton(0, 13)->text(), QString("M"));
-    for (TfrmCallHistory *v : {static_cast<TfrmCallHistory *>(p.get()),
-                               static_cast<TfrmCallHistory *>(m.get())}) {
+    for (TfrmCallHistory *v :
+         {static_cast<TfrmCallHistory *>(p.get()), static_cast<TfrmCallHistory *>(m.get())}) {
       v->eRowLimet->setText("9999");
       v->bOKClick();
       QVERIFY(v->eNumOfResult->text().toInt() > 0);
@@ -586,8 +609,9 @@ class tst_history_views : public QObject {
     QTest::mouseClick(c->cellButton(r, 12), Qt::LeftButton);  // Yes
     QCOMPARE(m_boxes->boxes().size(), 3);
     QCOMPARE(m_boxes->boxes()[2].text, QString(" 수신거부가 등록되었습니다!!!"));
-    const auto rows = sqlRows("SELECT ani_num, dnis_num, agent_id FROM tb_reject_list "
-                              "WHERE comp_id = 'hst'");
+    const auto rows = sqlRows(
+        "SELECT ani_num, dnis_num, agent_id FROM tb_reject_list "
+        "WHERE comp_id = 'hst'");
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows[0].text("ani_num"), QString("010999988"));
     QCOMPARE(rows[0].text("dnis_num"), QString("0215880002"));
