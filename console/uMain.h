@@ -24,8 +24,8 @@ class CallControls;
 class EventDispatch;
 class MessageServer;
 class ConsolePopup;
-class ConsoleAux;
 class ConsoleDial;
+class ConsoleAux;
 class LoginSequence;
 class TdmMySql_MV36;
 struct HotSpot;
@@ -92,13 +92,13 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   qv::EventDispatch &dispatch() { return *m_dispatch; }
   // The incoming-call popups; holds the newest.
   qv::ConsolePopup &popups() { return *m_popup; }
-  // Call-history window and the openers of the settings and call-server windows.
-  qv::ConsoleAux &aux() { return *m_aux; }
   // The dial dialog, the dial information windows and the extension tree.
   qv::ConsoleDial &dialWindows() { return *m_dial; }
   // Dials as the strip does: mode 1 opens the dial dialog with the number,
   // mode 2 the extension tree, mode 3 dials the dial values at once.
   void Agent_MakeCall_MV36(const QString &strTelNo, int iOption);
+  // Call-history window and the openers of the settings and call-server windows.
+  qv::ConsoleAux &aux() { return *m_aux; }
   // Other programs' requests (only the accepted message numbers).
   qv::MessageServer *messageServer() const { return m_messageServer; }
   // Agent list of a command reply (flag 0) or of the event (flag 1).
@@ -136,8 +136,8 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::CallControls> m_calls;
   std::unique_ptr<qv::EventDispatch> m_dispatch;
   std::unique_ptr<qv::ConsolePopup> m_popup;
-  std::unique_ptr<qv::ConsoleAux> m_aux;
   std::unique_ptr<qv::ConsoleDial> m_dial;
+  std::unique_ptr<qv::ConsoleAux> m_aux;
   qv::MessageServer *m_messageServer = nullptr;
   bool m_alarmPlayerWired = false;
   std::unique_ptr<qv::LoginSequence> m_login;

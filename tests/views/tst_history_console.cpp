@@ -225,6 +225,9 @@ class tst_history_console : public QObject {
   // Settings and call server: each entry reaches its opener, or logs while
   // that window is not in the build; logged out, the strip only logs.
   void windowEntries() {
+    // Without the windows (whatever this build wires in), the entries log.
+    c->aux().setSettingsOpener({});
+    c->aux().setCallServerOpener({});
     clickStrip(SETTINGS_SPOT);
     QVERIFY(logText().contains("] [설정] 설정 창이 없습니다"));
     auto *tray = c->findChild<QMenu *>("PopupMenu2");
