@@ -23,6 +23,7 @@
 #include "console/StripView.h"
 #include "console/uMain.h"
 #include "data/uDB_Query.h"
+#include "data/uUserClass.h"
 #include "dialogs/uMakeCall.h"
 #include "platform/widgets/HotSpotImage.h"
 #include "server/cti_sim/CtiSimulator.h"
@@ -253,6 +254,28 @@ class tst_history_console : public QObject {
     QCOMPARE(settingsOpened, 3);
     QVERIFY(!c->aux().mainLog());
     QVERIFY(logText().contains("] >>>>>>>>>>HotSpotClick() - 전화 끊어저서 리턴 !!!"));
+  }
+
+  // A queue alarm the player cannot play is logged, not repeated silently.
+  void queueAlarmError() {
+    auto dir = std::make_shared<TMyCollection>();
+    dir->AddParameter("5801", "0215880001", "15880001", "히스토리상사", "", "N", "", 0, "",
+                      "15880001");
+    serviceDirectory().publish(dir);
+    const QString file = test::scratchRoot() + "/not-a-sound.wav";
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(4096, 'x'));
+    f.close();
+    c->state().settings.queueAlarmRing = true;
+    c->state().settings.queueAlarmFile = file;
+    c->state().queueAlarmFileExists = true;
+    c->wndProc(Message{WM_USER + 30012, 0, 0, ",G1,5,1,1,0,0,0"});
+    c->wndProc(Message{WM_USER + 30011, 0, 0, ",0215880001,0101,5801,hst-h02"});
+    QVERIFY(c->state().flags.alarmPlaying);
+    QTRY_VERIFY_WITH_TIMEOUT(logText().contains("] [mp_mv36Notify] 알람을 Play--- ERROR "), 10000);
+    c->wndProc(Message{WM_USER + 30011, 0, 0, ",0299990000,0101,9999,hst-h02"});
+    QVERIFY(!c->state().flags.alarmPlaying);
   }
 
   // The window as the agent sees it (saved when QV_SCREENSHOT_DIR is set).
