@@ -24,6 +24,7 @@
 #include "console/CallControls.h"
 #include "console/ConsoleHotKeys.h"
 #include "console/ConsolePopup.h"
+#include "console/ConsoleSetting.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "console/LoginSequence.h"
@@ -83,9 +84,9 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   connect(pmOpen, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmOpenClick);
   connect(N1, &QAction::triggered, this, &TfrmMain_MV36_Agent::N1Click);
   connect(pmRemote, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmRemoteClick);
+  connect(pmSetting, &QAction::triggered, this, &TfrmMain_MV36_Agent::bSettingClick);
   connect(pmClose, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmCloseClick);
-  // pmCallServer shows the call-server bridge form and pmSetting the settings
-  // dialog; both arrive with those forms.
+  // pmCallServer shows the call-server bridge form; it arrives with that form.
 
   TrayIcon1 = new QSystemTrayIcon(QIcon(renderSvg(":/console/tray.svg")), this);
   TrayIcon1->setObjectName("TrayIcon1");
@@ -131,11 +132,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
     m_view->Hotimage_Visible(StripView::SET_DIAL);
     m_view->showGroupBoxes(false, false, true);
   };
-  login.loadQueueAlarm = [this](const QString &file) {
-    if (file.isEmpty() || !QFileInfo::exists(file)) return false;
-    m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
-    return true;
-  };
+  login.loadQueueAlarm = [this](const QString &file) { return loadQueueAlarm(file); };
   login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
   login.setQueueLines = [this](const QStringList &lines) {
     m_view->lbMonitor->clear();
@@ -491,7 +488,21 @@ void TfrmMain_MV36_Agent::bInfoClick() {
 }
 
 void TfrmMain_MV36_Agent::pmRemoteClick() {
-  Program_Run(m_state.appFolder, QStringLiteral("dRX730_Remote"), QString(), QStringLiteral("ONE"));
+  Remote_Support_Run(m_state.appFolder);
+}
+
+void TfrmMain_MV36_Agent::bSettingClick() {
+  m_setting->bSettingClick();
+}
+
+TfrmSetting_MV36 *TfrmMain_MV36_Agent::settingDialog() const {
+  return m_setting->dialog();
+}
+
+bool TfrmMain_MV36_Agent::loadQueueAlarm(const QString &file) {
+  if (file.isEmpty() || !QFileInfo::exists(file)) return false;
+  m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
+  return true;
 }
 
 void TfrmMain_MV36_Agent::timerLiveTimer() {
@@ -532,6 +543,12 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
       m_state, this, [this](const QString &t) { ShowListBox(t); },
       [this] { return &m_login->dataModule(); });
   c.closePopup = [this] { return m_popup->closeNewest(); };
+  SettingHooks st;
+  st.consolePosition = [this] { return pos(); };
+  st.loadQueueAlarm = [this](const QString &file) { loadQueueAlarm(file); };
+  st.infoBox = [this] { bInfoClick(); };
+  st.log = [this](const QString &t) { ShowListBox(t); };
+  m_setting = std::make_unique<ConsoleSetting>(m_state, this, std::move(st));
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
 
   DispatchHooks d;

@@ -24,6 +24,8 @@ class CallControls;
 class EventDispatch;
 class MessageServer;
 class ConsolePopup;
+class ConsoleSetting;
+class TfrmSetting_MV36;
 class LoginSequence;
 class TdmMySql_MV36;
 struct HotSpot;
@@ -69,7 +71,11 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void pmOpenClick();
   void bOpacityClick();
   void bInfoClick();
+  // Remote support: the viewer beside the host (the settings dialog starts the same).
   void pmRemoteClick();
+  // Settings dialog (tray "설   정", strip "설정"): one instance, shown again while open.
+  void bSettingClick();
+  qv::TfrmSetting_MV36 *settingDialog() const;
 
   // Host notifications: WM_USER + code sent to the control's window.
   qv::LRESULT Host_Notify(unsigned code, const QString &text = {});
@@ -106,6 +112,8 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void wireCallHandling();
   void listenForOtherPrograms();
   QMediaPlayer *alarmPlayer();
+  // The queue alarm's file into the media player; false when there is no such file.
+  bool loadQueueAlarm(const QString &file);
   void lbMonitorDblClick();
   void bringToFront();
   void addListLine(const QString &line);
@@ -127,6 +135,7 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   bool m_closeRunning = false;
   bool m_shownOnce = false;
   int m_alphaBlendValue = 255;
+  std::unique_ptr<qv::ConsoleSetting> m_setting;  // last: its dialog goes first
 
   QSystemTrayIcon *TrayIcon1 = nullptr;
   QMenu *PopupMenu2 = nullptr;
