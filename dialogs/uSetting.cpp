@@ -23,6 +23,7 @@
 
 #include "common/uUtil.h"
 #include "console/Settings.h"
+#include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
 
@@ -44,27 +45,16 @@ const QRect LOGVIEW_SPOT(356, 6, 30, 22);
 const QRect CLOSE_SPOT(392, 6, 26, 22);
 
 QPixmap backgroundPicture() {
-  const int w = TfrmSetting_MV36::WIDTH, h = TfrmSetting_MV36::HEIGHT;
-  QPixmap pm(w, h);
+  QPixmap pm = dialogBackground(TfrmSetting_MV36::WIDTH, TfrmSetting_MV36::HEIGHT, 34);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient body(0, 0, 0, h);
-  body.setColorAt(0, QColor(0xEE, 0xF3, 0xFA));
-  body.setColorAt(1, QColor(0xD5, 0xE0, 0xEE));
-  p.fillRect(pm.rect(), body);
-  QLinearGradient bar(0, 0, 0, 34);
-  bar.setColorAt(0, QColor(0x2F, 0x5D, 0x9A));
-  bar.setColorAt(1, QColor(0x1D, 0x3F, 0x6E));
-  p.fillRect(QRect(0, 0, w, 34), bar);
-  p.setPen(QPen(QColor(0x1D, 0x3F, 0x6E), 2));
-  p.drawRect(pm.rect().adjusted(1, 1, -1, -1));
   QFont f = p.font();
   f.setBold(true);
   f.setPointSize(11);
   p.setFont(f);
   p.setPen(Qt::white);
   p.drawText(QRect(12, 0, 150, 34), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("환경 설정"));
-  // "Info", "LogView" and "종료" marks.
+  // "Info" and "LogView" marks, and the close mark of "종료".
   f.setPointSize(8);
   p.setFont(f);
   p.setPen(Qt::NoPen);
@@ -74,13 +64,7 @@ QPixmap backgroundPicture() {
   p.setPen(Qt::white);
   p.drawText(INFO_SPOT, Qt::AlignCenter, QStringLiteral("i"));
   p.drawText(LOGVIEW_SPOT, Qt::AlignCenter, QStringLiteral("Log"));
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xC8, 0x3C, 0x3C));
-  p.drawRoundedRect(CLOSE_SPOT.adjusted(2, 2, -2, -2), 4, 4);
-  p.setPen(QPen(Qt::white, 2));
-  const QRect x = CLOSE_SPOT.adjusted(8, 7, -8, -7);
-  p.drawLine(x.topLeft(), x.bottomRight());
-  p.drawLine(x.topRight(), x.bottomLeft());
+  drawCloseMark(p, CLOSE_SPOT);
   return pm;
 }
 
@@ -100,8 +84,19 @@ QPushButton *button(QWidget *parent, const char *name, const QString &text, cons
   return b;
 }
 
-void writeYN(const QString &path, const char *name, bool on) {
-  Reg_WriteString(path, QLatin1String(name), settingYN(on));
+// A yes/no box, its stored value and the console's option.
+struct YesNoBox {
+  const char *name;
+  QCheckBox *box;
+  bool *option;
+};
+
+// Stores each box as "Y"/"N" in this order and puts it in force at once.
+void saveYesNo(const QString &path, std::initializer_list<YesNoBox> boxes) {
+  for (const YesNoBox &b : boxes) {
+    Reg_WriteString(path, QLatin1String(b.name), settingYN(b.box->isChecked()));
+    *b.option = b.box->isChecked();
+  }
 }
 
 void infoBox(const QString &text) {
@@ -405,48 +400,34 @@ void TfrmSetting_MV36::bOKClick() {
 
   // 4. Each option in this order, stored and in force at once.
   ConsoleSettings &s = m_state.settings;
-  const struct {
-    const char *name;
-    QCheckBox *box;
-    bool *option;
-  } options[] = {
-      {"DIAL_INFO_VIEW", cbDialInfoView, &s.dialInfoView},
-      {"DIAL_INFO_VIEW_EXIT", cbDialInfoView_AutoExit, &s.dialInfoViewExit},
-      {"CALL_POPUP_WINK", cbCallPopup_Wink, &s.callPopupWink},
-      {"CALL_POPUP_YN", cbCallPopup_YN, &s.callPopup},
-      {"CALL_POPUP_AUTO_CLOSE", cbCallPopup_Auto_Close, &s.callPopupAutoClose},
-      {"CALL_LOG_DIV", cbCallLog_Divide, &s.callLogSeparate},
-      {"PERSON_CALL_SERVER", cbPersonCallServer, &s.personCallServer},
-      {"AUTO_HANGUP", cbAuto_Hangup, &s.autoHangup},
-      {"BUSY_QUEUE_YN", cbBusyQueue_YN, &s.busyQueue},
-      {"WaitCall_Auto_Display", cbWaitCall_Auto_Display, &s.waitCallAutoDisplay},
-      {"WaitCall_Auto_Display__Busy", cbWaitCall_Auto_Display__Busy, &s.waitCallAutoDisplayBusy},
-      {"Work_State", cbWork_State, &s.workState},
-  };
-  for (const auto &o : options) {
-    writeYN(LOGIN_INFO, o.name, o.box->isChecked());
-    *o.option = o.box->isChecked();
-  }
+  saveYesNo(LOGIN_INFO,
+            {
+                {"DIAL_INFO_VIEW", cbDialInfoView, &s.dialInfoView},
+                {"DIAL_INFO_VIEW_EXIT", cbDialInfoView_AutoExit, &s.dialInfoViewExit},
+                {"CALL_POPUP_WINK", cbCallPopup_Wink, &s.callPopupWink},
+                {"CALL_POPUP_YN", cbCallPopup_YN, &s.callPopup},
+                {"CALL_POPUP_AUTO_CLOSE", cbCallPopup_Auto_Close, &s.callPopupAutoClose},
+                {"CALL_LOG_DIV", cbCallLog_Divide, &s.callLogSeparate},
+                {"PERSON_CALL_SERVER", cbPersonCallServer, &s.personCallServer},
+                {"AUTO_HANGUP", cbAuto_Hangup, &s.autoHangup},
+                {"BUSY_QUEUE_YN", cbBusyQueue_YN, &s.busyQueue},
+                {"WaitCall_Auto_Display", cbWaitCall_Auto_Display, &s.waitCallAutoDisplay},
+                {"WaitCall_Auto_Display__Busy", cbWaitCall_Auto_Display__Busy,
+                 &s.waitCallAutoDisplayBusy},
+                {"Work_State", cbWork_State, &s.workState},
+            });
   log(QStringLiteral("[설정] 일반 설정 저장"));
   close();
 }
 
 void TfrmSetting_MV36::bHotKey_SaveClick() {
   ConsoleSettings &s = m_state.settings;
-  const struct {
-    const char *name;
-    QCheckBox *box;
-    bool *option;
-  } keys[] = {
-      {"F6", cbWait_F6, &s.hotKeyF6},
-      {"F7", cbWork_F7, &s.hotKeyF7},
-      {"F8", cbWork_F8, &s.hotKeyF8},
-      {"Dial", cbDial_Use, &s.hotKeyDial},
-  };
-  for (const auto &k : keys) {
-    writeYN(HOT_KEY, k.name, k.box->isChecked());
-    *k.option = k.box->isChecked();
-  }
+  saveYesNo(HOT_KEY, {
+                         {"F6", cbWait_F6, &s.hotKeyF6},
+                         {"F7", cbWork_F7, &s.hotKeyF7},
+                         {"F8", cbWork_F8, &s.hotKeyF8},
+                         {"Dial", cbDial_Use, &s.hotKeyDial},
+                     });
   Reg_WriteString(HOT_KEY, QStringLiteral("Dial_Option"), QString::number(s.dialOption));
   // The keys are grabbed at login: the change applies after the next start.
   infoBox(
@@ -502,20 +483,20 @@ void TfrmSetting_MV36::HotSpotImage1HotSpotClick(const HotSpot &spot) {
   HotSpotImage1->releaseAll();
 }
 
-void TfrmSetting_MV36::bBell_TestClick() {
-  if (m_hooks.bellTest)
-    m_hooks.bellTest();
+void TfrmSetting_MV36::openThenClose(const std::function<void()> &open, const QString &what) {
+  if (open)
+    open();
   else
-    log(QStringLiteral("[설정] 벨 테스트 창이 없습니다"));
+    log(QStringLiteral("[설정] %1 창이 없습니다").arg(what));
   close();
 }
 
+void TfrmSetting_MV36::bBell_TestClick() {
+  openThenClose(m_hooks.bellTest, QStringLiteral("벨 테스트"));
+}
+
 void TfrmSetting_MV36::bLogViewClick() {
-  if (m_hooks.logView)
-    m_hooks.logView();
-  else
-    log(QStringLiteral("[설정] 로그 보기 창이 없습니다"));
-  close();
+  openThenClose(m_hooks.logView, QStringLiteral("로그 보기"));
 }
 
 void TfrmSetting_MV36::bInfoClick() {
@@ -528,11 +509,7 @@ void TfrmSetting_MV36::bRemoteClick() {
 }
 
 void TfrmSetting_MV36::bCallServerClick() {
-  if (m_hooks.callServer)
-    m_hooks.callServer();
-  else
-    log(QStringLiteral("[설정] 콜서버 창이 없습니다"));
-  close();
+  openThenClose(m_hooks.callServer, QStringLiteral("콜서버"));
 }
 
 void TfrmSetting_MV36::AdvGlowButton1Click() {

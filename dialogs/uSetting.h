@@ -129,6 +129,8 @@ class TfrmSetting_MV36 : public QWidget {
   void buildAgentStatusPage(QWidget *page);
   void HotSpotImage1HotSpotClick(const HotSpot &spot);
   void log(const QString &text) const;
+  // Opens another window through the console (or logs that it is missing), then closes.
+  void openThenClose(const std::function<void()> &open, const QString &what);
   void stopPlaying();
 
   ConsoleState &m_state;
