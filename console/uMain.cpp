@@ -22,6 +22,8 @@
 #include "common/Clock.h"
 #include "common/uUtil.h"
 #include "console/CallControls.h"
+#include "console/ConsoleAux.h"
+#include "console/ConsoleDial.h"
 #include "console/ConsoleHotKeys.h"
 #include "console/ConsolePopup.h"
 #include "console/ConsoleSetting.h"
@@ -81,12 +83,12 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   pmRemote = item("pmRemote", QStringLiteral("원격지원"));
   pmClose = item("pmClose", QStringLiteral("종 료"));
   pmCallServer->setEnabled(false);
+  connect(pmCallServer, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmCallServerClick);
+  connect(pmSetting, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmSettingClick);
   connect(pmOpen, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmOpenClick);
   connect(N1, &QAction::triggered, this, &TfrmMain_MV36_Agent::N1Click);
   connect(pmRemote, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmRemoteClick);
-  connect(pmSetting, &QAction::triggered, this, &TfrmMain_MV36_Agent::bSettingClick);
   connect(pmClose, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmCloseClick);
-  // pmCallServer shows the call-server bridge form; it arrives with that form.
 
   TrayIcon1 = new QSystemTrayIcon(QIcon(renderSvg(":/console/tray.svg")), this);
   TrayIcon1->setObjectName("TrayIcon1");
@@ -149,6 +151,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
       m_state, *m_cti, LoginTimers{timerAuto_Login, timerMQ_Fail, timerClose, timerLive},
       std::move(login));
   wireCallHandling();
+  wireAuxiliary();
 
   FormCreate();
   listenForOtherPrograms();
@@ -335,6 +338,10 @@ int TfrmMain_MV36_Agent::fMake_Call(const QString &number, const QString &cid) {
   return m_calls->fMake_Call(number, cid);
 }
 
+void TfrmMain_MV36_Agent::Agent_MakeCall_MV36(const QString &strTelNo, int iOption) {
+  m_calls->Agent_MakeCall_MV36(strTelNo, iOption);
+}
+
 int TfrmMain_MV36_Agent::hotKeyId(const QString &name) const {
   return m_hotKeys ? m_hotKeys->idOf(name) : 0;
 }
@@ -403,7 +410,7 @@ void TfrmMain_MV36_Agent::HotSpotImage1HotSpotClick(const HotSpot &spot) {
     m_calls->mWorkClick();
   // By hint as well: with the F6/F7 option off the state areas carry the bare word.
   if (spot.hint == QStringLiteral("설정"))
-    ShowListBox(QStringLiteral("[설정] 설정 창이 없습니다"));
+    bSettingClick();
   else if (spot.hint == QStringLiteral("상담대기"))
     m_calls->mWaitCallClick();
   else if (spot.hint == QStringLiteral("업무처리"))
@@ -411,7 +418,7 @@ void TfrmMain_MV36_Agent::HotSpotImage1HotSpotClick(const HotSpot &spot) {
   else if (spot.hint == QStringLiteral("조직도"))
     m_calls->bAgent_List_StateClick();
   else if (spot.hint == QStringLiteral("통화내역"))
-    ShowListBox(QStringLiteral("[통화내역] 통화내역 창이 없습니다"));
+    bCallLog_ViewerClick();
   else if (spot.hint == QStringLiteral("팝업"))
     m_dispatch->USER_Call_Popup();
   m_view->HotSpotImage1->releaseAll();
@@ -491,10 +498,6 @@ void TfrmMain_MV36_Agent::pmRemoteClick() {
   Remote_Support_Run(m_state.appFolder);
 }
 
-void TfrmMain_MV36_Agent::bSettingClick() {
-  m_setting->bSettingClick();
-}
-
 TfrmSetting_MV36 *TfrmMain_MV36_Agent::settingDialog() const {
   return m_setting->dialog();
 }
@@ -503,6 +506,49 @@ bool TfrmMain_MV36_Agent::loadQueueAlarm(const QString &file) {
   if (file.isEmpty() || !QFileInfo::exists(file)) return false;
   m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
   return true;
+}
+
+void TfrmMain_MV36_Agent::bCallLog_ViewerClick() {
+  m_aux->bCallLog_ViewerClick();
+}
+
+void TfrmMain_MV36_Agent::bSettingClick() {
+  m_aux->bSettingClick();
+}
+
+void TfrmMain_MV36_Agent::pmSettingClick() {
+  bSettingClick();
+}
+
+void TfrmMain_MV36_Agent::pmCallServerClick() {
+  m_aux->pmCallServerClick();
+}
+
+void TfrmMain_MV36_Agent::wireAuxiliary() {
+  auto links = [this] {
+    HistoryLinks l;
+    l.state = &m_state;
+    l.dataModule = &m_login->dataModule();
+    l.stopAutoWait = [this] { timeAutoWait->stop(); };
+    l.makeCall = [this](const QString &shown, int mode) {
+      m_calls->Agent_MakeCall_MV36(shown, mode);
+    };
+    l.playRecord = [this](const QString &agent, const QString &exten, const QString &callNo) {
+      return m_cti->MQ_Play_RecordFile(agent, exten, callNo);
+    };
+    l.stopRecord = [this](const QString &agent, const QString &exten) {
+      return m_cti->Get_Play_RecordFile_Stop(agent, exten);
+    };
+    l.log = [this](const QString &t) { ShowListBox(t); };
+    return l;
+  };
+  m_aux = std::make_unique<ConsoleAux>(
+      m_state, links, m_view->Panel2, [this] { return window(); },
+      [this](const QString &t) { ShowListBox(t); });
+  connect(m_view->bCallLog_Viewer, &QPushButton::clicked, this,
+          &TfrmMain_MV36_Agent::bCallLog_ViewerClick);
+  connect(m_view->bSetting, &QPushButton::clicked, this, &TfrmMain_MV36_Agent::bSettingClick);
+  m_aux->setSettingsOpener([this] { m_setting->bSettingClick(); });
 }
 
 void TfrmMain_MV36_Agent::timerLiveTimer() {
@@ -547,8 +593,16 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   st.consolePosition = [this] { return pos(); };
   st.loadQueueAlarm = [this](const QString &file) { loadQueueAlarm(file); };
   st.infoBox = [this] { bInfoClick(); };
+  st.callServer = [this] { pmCallServerClick(); };
   st.log = [this](const QString &t) { ShowListBox(t); };
   m_setting = std::make_unique<ConsoleSetting>(m_state, this, std::move(st));
+  ConsoleDial::Links dl;
+  dl.log = [this](const QString &t) { ShowListBox(t); };
+  dl.dataModule = [this] { return &m_login->dataModule(); };
+  dl.consoleGeometry = [this] { return window()->frameGeometry(); };
+  dl.historyOpen = [this] { return !m_view->Panel2->isHidden(); };
+  m_dial = std::make_unique<ConsoleDial>(m_state, this, std::move(dl));
+  c.dialDialog = [this](const QString &preset) { return m_dial->dialDialog(preset); };
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
 
   DispatchHooks d;
@@ -581,6 +635,8 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   };
   d.bringToFront = [this] { bringToFront(); };
   d.ringPopup = [this](const RingPopupData &p) { m_popup->open(p); };
+  d.dialDialogOpen = [this] { return m_dial->dialDialogOpen(); };
+  d.sendToDialDialog = [this](unsigned msg) { m_dial->sendToDialDialog(msg); };
   d.hotKeyName = [this](int id) { return m_hotKeys ? m_hotKeys->nameOf(id) : QString(); };
   m_dispatch = std::make_unique<EventDispatch>(m_state, *m_calls, timers, std::move(d));
 
@@ -626,6 +682,10 @@ QMediaPlayer *TfrmMain_MV36_Agent::alarmPlayer() {
     connect(p, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
       if (s == QMediaPlayer::EndOfMedia) m_dispatch->mp_mv36Notify(true);
     });
+    connect(p, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &text) {
+              ShowListBox(QStringLiteral("[mp_mv36Notify] 알람을 Play--- ERROR ") + text);
+            });
   }
   return p;
 }

@@ -26,6 +26,8 @@ class MessageServer;
 class ConsolePopup;
 class ConsoleSetting;
 class TfrmSetting_MV36;
+class ConsoleDial;
+class ConsoleAux;
 class LoginSequence;
 class TdmMySql_MV36;
 struct HotSpot;
@@ -73,8 +75,12 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void bInfoClick();
   // Remote support: the viewer beside the host (the settings dialog starts the same).
   void pmRemoteClick();
-  // Settings dialog (tray "설   정", strip "설정"): one instance, shown again while open.
-  void bSettingClick();
+  // Strip and tray entries that open windows; each entry calls one of these.
+  void bCallLog_ViewerClick();  // "통화내역", bCallLog_Viewer
+  void bSettingClick();         // "설정", bSetting
+  void pmSettingClick();        // tray "설   정"
+  void pmCallServerClick();     // tray "콜서버"
+  // The settings dialog while it is open (one instance, shown again while open).
   qv::TfrmSetting_MV36 *settingDialog() const;
 
   // Host notifications: WM_USER + code sent to the control's window.
@@ -91,6 +97,13 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   qv::EventDispatch &dispatch() { return *m_dispatch; }
   // The incoming-call popups; holds the newest.
   qv::ConsolePopup &popups() { return *m_popup; }
+  // The dial dialog, the dial information windows and the extension tree.
+  qv::ConsoleDial &dialWindows() { return *m_dial; }
+  // Dials as the strip does: mode 1 opens the dial dialog with the number,
+  // mode 2 the extension tree, mode 3 dials the dial values at once.
+  void Agent_MakeCall_MV36(const QString &strTelNo, int iOption);
+  // Call-history window and the openers of the settings and call-server windows.
+  qv::ConsoleAux &aux() { return *m_aux; }
   // Other programs' requests (only the accepted message numbers).
   qv::MessageServer *messageServer() const { return m_messageServer; }
   // Agent list of a command reply (flag 0) or of the event (flag 1).
@@ -110,6 +123,7 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void HotSpotImage1HotSpotClick(const qv::HotSpot &spot);
   void HoldSetClick(const qv::HotSpot &spot);
   void wireCallHandling();
+  void wireAuxiliary();
   void listenForOtherPrograms();
   QMediaPlayer *alarmPlayer();
   // The queue alarm's file into the media player; false when there is no such file.
@@ -129,6 +143,8 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::CallControls> m_calls;
   std::unique_ptr<qv::EventDispatch> m_dispatch;
   std::unique_ptr<qv::ConsolePopup> m_popup;
+  std::unique_ptr<qv::ConsoleDial> m_dial;
+  std::unique_ptr<qv::ConsoleAux> m_aux;
   qv::MessageServer *m_messageServer = nullptr;
   bool m_alarmPlayerWired = false;
   std::unique_ptr<qv::LoginSequence> m_login;

@@ -24,6 +24,8 @@
 #include "common/uUtil.h"
 #include "console/Settings.h"
 #include "dialogs/DialogPicture.h"
+#include "dialogs/uBell_Test.h"
+#include "dialogs/uPrg_LogView.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
 
@@ -483,20 +485,16 @@ void TfrmSetting_MV36::HotSpotImage1HotSpotClick(const HotSpot &spot) {
   HotSpotImage1->releaseAll();
 }
 
-void TfrmSetting_MV36::openThenClose(const std::function<void()> &open, const QString &what) {
-  if (open)
-    open();
-  else
-    log(QStringLiteral("[설정] %1 창이 없습니다").arg(what));
+// The windows it opens stay with the console's window, not with this dialog,
+// which closes at once.
+void TfrmSetting_MV36::bBell_TestClick() {
+  (new TfrmBell_Test(m_state.settings.queueAlarmFile, parentWidget()))->show();
   close();
 }
 
-void TfrmSetting_MV36::bBell_TestClick() {
-  openThenClose(m_hooks.bellTest, QStringLiteral("벨 테스트"));
-}
-
 void TfrmSetting_MV36::bLogViewClick() {
-  openThenClose(m_hooks.logView, QStringLiteral("로그 보기"));
+  (new TfrmPrg_LogView(parentWidget()))->show();
+  close();
 }
 
 void TfrmSetting_MV36::bInfoClick() {
@@ -509,7 +507,8 @@ void TfrmSetting_MV36::bRemoteClick() {
 }
 
 void TfrmSetting_MV36::bCallServerClick() {
-  openThenClose(m_hooks.callServer, QStringLiteral("콜서버"));
+  if (m_hooks.callServer) m_hooks.callServer();
+  close();
 }
 
 void TfrmSetting_MV36::AdvGlowButton1Click() {

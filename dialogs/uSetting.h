@@ -42,8 +42,6 @@ struct SettingHooks {
   std::function<QPoint()> consolePosition;              // the console window's left, top
   std::function<void(const QString &)> loadQueueAlarm;  // into the console's media player
   std::function<void()> infoBox;                        // the console's information box
-  std::function<void()> bellTest;                       // bell test dialog
-  std::function<void()> logView;                        // program log viewer
   std::function<void()> callServer;                     // the call-server bridge window
   std::function<void(const QString &)> log;             // the console log
 };
@@ -129,8 +127,6 @@ class TfrmSetting_MV36 : public QWidget {
   void buildAgentStatusPage(QWidget *page);
   void HotSpotImage1HotSpotClick(const HotSpot &spot);
   void log(const QString &text) const;
-  // Opens another window through the console (or logs that it is missing), then closes.
-  void openThenClose(const std::function<void()> &open, const QString &what);
   void stopPlaying();
 
   ConsoleState &m_state;

@@ -2,9 +2,12 @@
 // control, driven from its window or from the command line.
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 
+#include "control/Quorvane_OCX_TLB.h"
 #include "host/HostWindow.h"
 #include "host/LoginArgument.h"
 
@@ -24,7 +27,7 @@ const char *USAGE =
     "  --wait MS                   let the event loop run MS milliseconds\n"
     "  --screenshot FILE           save a picture of the control as it is\n"
     "Settings:\n"
-    "  --library PATH              library to (un)register (default ../lib/libdQuorvane_OCX.so\n"
+    "  --library PATH              library to (un)register (default: the control installed\n"
     "                              beside this program)\n"
     "  --events FILE               append every event and method result to FILE\n"
     "  --quit-after MS             quit MS milliseconds after the last action\n";
@@ -104,6 +107,23 @@ bool isAction(const QString &opt) {
   return actions.contains(opt);
 }
 
+// The control as installed relative to this program: the package's private
+// library folder, else the build tree's lib/.
+QString defaultLibrary() {
+  const QDir here(QCoreApplication::applicationDirPath());
+  const QString installed =
+      here.absoluteFilePath(QStringLiteral("../" QV_PRIVLIBDIR "/libdQuorvane_OCX.so"));
+  if (QFileInfo::exists(installed)) return installed;
+  return here.absoluteFilePath(QStringLiteral("../lib/libdQuorvane_OCX.so"));
+}
+
+// A user's first start registers the control for that user; so does a start
+// after the registered file went away (a package moved or removed it).
+bool needsRegistration() {
+  const QString path = qv::com::InprocServer::registeredPath(qv::CLASS_axQuorvane_Main);
+  return path.isEmpty() || !QFileInfo::exists(path);
+}
+
 bool isNumber(const QString &s) {
   bool ok = false;
   return s.toInt(&ok) >= 0 && ok;
@@ -116,8 +136,7 @@ int main(int argc, char **argv) {
   app.setApplicationName(QStringLiteral("quorvane_host"));
 
   QList<Action> actions;
-  QString library = QDir(QCoreApplication::applicationDirPath())
-                        .absoluteFilePath(QStringLiteral("../lib/libdQuorvane_OCX.so"));
+  QString library = defaultLibrary();
   QString eventsFile;
   int quitAfter = -1;
   // Read once and kept from the programs the control may start.
@@ -173,6 +192,11 @@ int main(int argc, char **argv) {
       actions.append({opt, value, {}});
     }
   }
+
+  const bool registrationAsked = std::any_of(actions.begin(), actions.end(), [](const Action &a) {
+    return a.name == QLatin1String("--register") || a.name == QLatin1String("--unregister");
+  });
+  if (!registrationAsked && needsRegistration()) actions.prepend({QStringLiteral("--register"), {}, {}});
 
   qv::host::HostWindow w;
   if (!eventsFile.isEmpty() && !w.setEventsFile(eventsFile)) {

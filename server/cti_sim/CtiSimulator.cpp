@@ -740,9 +740,11 @@ class CtiSimulator::Impl {
 
   // ---- the demo site ---------------------------------------------------------
   bool isDemo() const { return cfg.scenario == QLatin1String("demo"); }
+  // "site": the demo's colleagues, changed only from outside (benchmarks).
+  bool seedsSite() const { return isDemo() || cfg.scenario == QLatin1String("site"); }
 
   void seedDemo() {
-    if (!isDemo()) return;
+    if (!seedsSite()) return;
     QStringList roster = cfg.demoAgents;
     if (roster.isEmpty())
       for (int i = 3; i <= 8; ++i)
@@ -1149,6 +1151,18 @@ bool CtiSimulator::setAgentState(const QString &ext, int state) {
     if (!a) return false;
     d->setState(*a, state);
     return true;
+  });
+}
+
+int CtiSimulator::setAgentStates(const QList<QPair<QString, int>> &extStates) {
+  return d->invoke([&] {
+    int n = 0;
+    for (const auto &[ext, state] : extStates)
+      if (auto a = d->byExt(ext)) {
+        d->setState(*a, state);
+        ++n;
+      }
+    return n;
   });
 }
 

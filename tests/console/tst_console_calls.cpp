@@ -241,8 +241,7 @@ class TestConsoleCalls : public QObject {
                                     << "[전화걸기] 조직도 창이 없어 전화를 걸 수 없습니다 (mode 2)";
     QTest::newRow("settings") << true << QPoint(660, 40) << QStringList()
                               << "[설정] 설정 창이 없습니다";
-    QTest::newRow("call history") << true << QPoint(470, 40) << QStringList()
-                                  << "[통화내역] 통화내역 창이 없습니다";
+    // "통화내역" opens the call-history window: tst_history_console.
   }
   void stripClicksByHint() {
     QFETCH(bool, hotKeysOn);

@@ -21,6 +21,8 @@
 
 #include "common/uUtil.h"
 #include "console/uMain.h"
+#include "dialogs/uBell_Test.h"
+#include "dialogs/uPrg_LogView.h"
 #include "dialogs/uSetting.h"
 #include "platform/registry.h"
 #include "platform/widgets/HotSpotImage.h"
@@ -79,7 +81,7 @@ class TestSetting : public QObject {
   std::unique_ptr<test::MsgBoxRecorder> m_boxes;
   QStringList m_loaded;  // files handed to the console's player
   QPoint m_consolePos;   // left, top
-  int m_bellTests = 0, m_logViews = 0, m_callServers = 0, m_infos = 0;
+  int m_callServers = 0, m_infos = 0;
   QString m_app;  // application folder with the fake programs
 
   QPointer<TfrmSetting_MV36> make() {
@@ -87,8 +89,6 @@ class TestSetting : public QObject {
     h.consolePosition = [this] { return m_consolePos; };
     h.loadQueueAlarm = [this](const QString &f) { m_loaded << f; };
     h.infoBox = [this] { ++m_infos; };
-    h.bellTest = [this] { ++m_bellTests; };
-    h.logView = [this] { ++m_logViews; };
     h.callServer = [this] { ++m_callServers; };
     auto *d = new TfrmSetting_MV36(m_state, std::move(h));
     d->show();
@@ -103,6 +103,14 @@ class TestSetting : public QObject {
   static void closeGone(QPointer<TfrmSetting_MV36> &d) {
     // Every save and program button closes the dialog, which frees itself.
     QTRY_VERIFY(d.isNull());
+  }
+
+  template <class T>
+  static QList<QPointer<T>> topLevels() {
+    QList<QPointer<T>> found;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *t = qobject_cast<T *>(w)) found << t;
+    return found;
   }
 
  private slots:
@@ -125,13 +133,12 @@ class TestSetting : public QObject {
     m_boxes = std::make_unique<test::MsgBoxRecorder>();
     m_loaded.clear();
     m_consolePos = QPoint(111, 222);
-    m_bellTests = m_logViews = m_callServers = m_infos = 0;
+    m_callServers = m_infos = 0;
   }
   void cleanup() {
-    QList<QPointer<TfrmSetting_MV36>> left;
-    for (QWidget *w : QApplication::topLevelWidgets())
-      if (auto *d = qobject_cast<TfrmSetting_MV36 *>(w)) left << d;
-    qDeleteAll(left);
+    qDeleteAll(topLevels<TfrmSetting_MV36>());
+    qDeleteAll(topLevels<TfrmBell_Test>());
+    qDeleteAll(topLevels<TfrmPrg_LogView>());
     m_boxes.reset();
   }
 
@@ -604,9 +611,17 @@ class TestSetting : public QObject {
 
   void otherButtonsAndHotSpots() {
     auto d = make();
+    m_state.settings.queueAlarmFile = "/x/ring.wav";
     d->bBell_Test->click();
-    QCOMPARE(m_bellTests, 1);
     closeGone(d);
+    // A new bell test window with the console's sound file, every press.
+    QCOMPARE(topLevels<TfrmBell_Test>().size(), 1);
+    QCOMPARE(topLevels<TfrmBell_Test>().first()->eSoundFile->text(), QStringLiteral("/x/ring.wav"));
+    QVERIFY(topLevels<TfrmBell_Test>().first()->isVisible());
+    d = make();
+    d->bBell_Test->click();
+    closeGone(d);
+    QCOMPARE(topLevels<TfrmBell_Test>().size(), 2);
 
     m_state.settings.personCallServer = true;
     d = make();
@@ -625,8 +640,10 @@ class TestSetting : public QObject {
     spot("Info");
     QCOMPARE(m_infos, 1);
     QVERIFY(!d.isNull() && d->isVisible());
+    QVERIFY(topLevels<TfrmPrg_LogView>().isEmpty());
     spot("LogView");
-    QCOMPARE(m_logViews, 1);
+    QCOMPARE(topLevels<TfrmPrg_LogView>().size(), 1);
+    QVERIFY(topLevels<TfrmPrg_LogView>().first()->isVisible());
     closeGone(d);
     d = make();
     spot(QStringLiteral("종료"));
