@@ -22,12 +22,13 @@
 #include "common/Clock.h"
 #include "common/uUtil.h"
 #include "console/CallControls.h"
-#include "console/ConsoleDial.h"
 #include "console/ConsoleAux.h"
+#include "console/ConsoleDial.h"
 #include "console/ConsoleHotKeys.h"
 #include "console/ConsolePopup.h"
 #include "console/ConsoleTransfer.h"
 #include "console/ConsoleWaiting.h"
+#include "console/ConsoleSetting.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "console/LoginSequence.h"
@@ -136,11 +137,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
     m_view->Hotimage_Visible(StripView::SET_DIAL);
     m_view->showGroupBoxes(false, false, true);
   };
-  login.loadQueueAlarm = [this](const QString &file) {
-    if (file.isEmpty() || !QFileInfo::exists(file)) return false;
-    m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
-    return true;
-  };
+  login.loadQueueAlarm = [this](const QString &file) { return loadQueueAlarm(file); };
   login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
   login.startTapi = [this] { return m_partners->startTapi(); };
   login.createBridge = [this] {
@@ -508,7 +505,17 @@ void TfrmMain_MV36_Agent::bInfoClick() {
 }
 
 void TfrmMain_MV36_Agent::pmRemoteClick() {
-  Program_Run(m_state.appFolder, QStringLiteral("dRX730_Remote"), QString(), QStringLiteral("ONE"));
+  Remote_Support_Run(m_state.appFolder);
+}
+
+TfrmSetting_MV36 *TfrmMain_MV36_Agent::settingDialog() const {
+  return m_setting->dialog();
+}
+
+bool TfrmMain_MV36_Agent::loadQueueAlarm(const QString &file) {
+  if (file.isEmpty() || !QFileInfo::exists(file)) return false;
+  m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
+  return true;
 }
 
 void TfrmMain_MV36_Agent::bCallLog_ViewerClick() {
@@ -552,6 +559,7 @@ void TfrmMain_MV36_Agent::wireAuxiliary() {
   connect(m_view->bCallLog_Viewer, &QPushButton::clicked, this,
           &TfrmMain_MV36_Agent::bCallLog_ViewerClick);
   connect(m_view->bSetting, &QPushButton::clicked, this, &TfrmMain_MV36_Agent::bSettingClick);
+  m_aux->setSettingsOpener([this] { m_setting->bSettingClick(); });
 }
 
 void TfrmMain_MV36_Agent::timerLiveTimer() {
@@ -593,6 +601,13 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
       [this] { return &m_login->dataModule(); });
   m_popup->setBridgeWindow([this] { return m_partners->bridgeWindow(); });
   c.closePopup = [this] { return m_popup->closeNewest(); };
+  SettingHooks st;
+  st.consolePosition = [this] { return pos(); };
+  st.loadQueueAlarm = [this](const QString &file) { loadQueueAlarm(file); };
+  st.infoBox = [this] { bInfoClick(); };
+  st.callServer = [this] { pmCallServerClick(); };
+  st.log = [this](const QString &t) { ShowListBox(t); };
+  m_setting = std::make_unique<ConsoleSetting>(m_state, this, std::move(st));
   ConsoleDial::Links dl;
   dl.log = [this](const QString &t) { ShowListBox(t); };
   dl.dataModule = [this] { return &m_login->dataModule(); };

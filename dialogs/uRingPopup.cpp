@@ -21,8 +21,8 @@
 #include "links/CallServerPacket.h"
 #include "data/DbConnection.h"
 #include "data/DbQuery.h"
-#include "dialogs/DialogLook.h"
 #include "data/uDB_Query.h"
+#include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
 
