@@ -120,16 +120,34 @@ bool appendToLog(const QByteArray &path, const QByteArray &data) {
   if ((st.st_mode & 077) != 0) ::fchmod(l.fd, st.st_mode & 0700);
   const char *p = data.constData();
   qsizetype left = data.size();
+  bool ok = true;
   while (left > 0) {
     const ssize_t n = ::write(l.fd, p, size_t(left));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      ok = false;
+      break;
     }
     p += n;
     left -= n;
   }
-  return true;
+  // A full disk can take part of the line and refuse the rest: take the part
+  // back, or the next line would be glued to it. Only while the part is still
+  // the end of the file (another process may have appended since).
+  if (!ok && left < data.size()) {
+    const off_t end = ::lseek(l.fd, 0, SEEK_CUR);
+    struct stat now {};
+    if (end >= 0 && ::fstat(l.fd, &now) == 0 && now.st_size == end) {
+      const int rc = ::ftruncate(l.fd, end - off_t(data.size() - left));
+      (void)rc;  // nothing more to do: logging never fails its caller
+    }
+  }
+  if (!ok) {
+    // The next line opens the file afresh (the folder may be back by then).
+    ::close(l.fd);
+    l.fd = -1;
+  }
+  return ok;
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ HostWindow::HostWindow(QWidget *parent) : QMainWindow(parent) {
   m_controlArea->setContentsMargins(0, 0, 0, 0);
 
   auto *lower = new QWidget(split);
-  auto *lowerRow = new QHBoxLayout(lower);
+  auto *lowerRow = m_lowerRow = new QHBoxLayout(lower);
   lowerRow->setContentsMargins(0, 0, 0, 0);
 
   auto *methods = new QGroupBox(QStringLiteral("Methods"), lower);
@@ -186,6 +186,11 @@ void HostWindow::onEvent(DISPID id, DispParams &params) {
     text += QLatin1Char(' ') + name + QLatin1Char('=') + argText(params[i].value);
   }
   record(text);
+  if (m_listener) m_listener(id, params);
+}
+
+void HostWindow::addPanel(QWidget *panel) {
+  m_lowerRow->addWidget(panel, 0);
 }
 
 HRESULT HostWindow::agentInit() {
