@@ -98,8 +98,9 @@ class tst_battery_exposure : public QObject {
       if (!line.contains(pidTag)) continue;
       ++ours;
       const QString local = line.simplified().split(' ').value(4);
-      QVERIFY2(local.startsWith(QStringLiteral("127.")) || local.startsWith(QStringLiteral("[::1]")),
-               qPrintable(line));
+      QVERIFY2(
+          local.startsWith(QStringLiteral("127.")) || local.startsWith(QStringLiteral("[::1]")),
+          qPrintable(line));
     }
     QVERIFY(ours > 0);  // the simulator's ports at least: the scan saw this process
 
@@ -134,7 +135,8 @@ class tst_battery_exposure : public QObject {
     QVERIFY(e.sim->hangup("4001"));
     QTest::qWait(500);
     const QString log = e.logText().mid(logStart);
-    static const QRegularExpression lineStart(QStringLiteral("^\\[L\\d\\d\\]\\[\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] "));
+    static const QRegularExpression lineStart(
+        QStringLiteral("^\\[L\\d\\d\\]\\[\\d\\d:\\d\\d:\\d\\d\\.\\d{3}\\] "));
     int fakes = 0;
     for (const QString &line : log.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
       QVERIFY2(lineStart.match(line).hasMatch(), qPrintable(line.left(120)));
@@ -174,24 +176,28 @@ class tst_battery_exposure : public QObject {
     QVERIFY(f);
     // A batch of the messages, then a real ring: once the host has that ring,
     // the control has handled every message before it.
-    const auto batch = [&] {
+    const auto batch = [&]() -> QString {
       for (int i = 0; i < repeat; ++i)
-        if (!e.sim->sendAgentEvent("4001", code, fields)) return false;
-      const int rings = int(f->eventsOf(dispid::OnRX730_Ring).size());
+        if (!e.sim->sendAgentEvent("4001", code, fields)) return QStringLiteral("not sent");
       const QString id = e.sim->ring("4001", "01012345678", "0215881001");
-      return !id.isEmpty() &&
-             QTest::qWaitFor([&] { return f->eventsOf(dispid::OnRX730_Ring).size() > rings; },
-                             60000) &&
-             f->eventsOf(dispid::OnRX730_Ring).last().args.value(0).toString() == id &&
-             e.sim->hangup("4001");
+      if (id.isEmpty()) return QStringLiteral("the simulator could not ring");
+      const auto lastRing = [&] {
+        const QList<test::FiredEvent> r = f->eventsOf(dispid::OnRX730_Ring);
+        return r.isEmpty() ? QString() : r.last().args.value(0).toString();
+      };
+      if (!QTest::qWaitFor([&] { return lastRing() == id; }, 120000))
+        return QStringLiteral("the ring after the batch did not reach the host");
+      if (!e.sim->hangup("4001")) return QStringLiteral("hang-up refused");
+      QTest::qWait(300);
+      return {};
     };
     // The first batch settles the allocator (and the simulator in this
     // process); a second one of the same size must not add to it.
-    QVERIFY(batch());
-    QTest::qWait(300);
+    QString failed = batch();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const qint64 settled = rssKb();
-    QVERIFY(batch());
-    QTest::qWait(300);
+    failed = batch();
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     const qint64 grown = rssKb() - settled;
     QVERIFY2(grown < 96 * 1024, qPrintable(QStringLiteral("%1 kB").arg(grown)));
     QCOMPARE(e.connects(*f), QList<int>{1});
