@@ -35,3 +35,12 @@ set_target_properties(battery_helper PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE
 qv_add_test(NAME tst_battery_files SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_battery_files.cpp
   LIBS qv_common)
 add_dependencies(tst_battery_files battery_helper)
+
+qv_add_test(NAME tst_battery_exposure TIMEOUT 600
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_battery_exposure.cpp
+          ${PROJECT_SOURCE_DIR}/tests/control/LoginE2E.h ${PROJECT_SOURCE_DIR}/tests/control/ControlFixture.h
+  LIBS qv_control_tlb qv_cti_sim qv_common qv_data Qt6::Widgets qv_zmq
+  FIXTURES db)
+target_compile_definitions(tst_battery_exposure PRIVATE
+  QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>")
+add_dependencies(tst_battery_exposure dQuorvane_OCX)
