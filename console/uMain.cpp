@@ -22,10 +22,13 @@
 #include "common/Clock.h"
 #include "common/uUtil.h"
 #include "console/CallControls.h"
-#include "console/ConsoleDial.h"
 #include "console/ConsoleAux.h"
+#include "console/ConsoleDial.h"
 #include "console/ConsoleHotKeys.h"
 #include "console/ConsolePopup.h"
+#include "console/ConsoleTransfer.h"
+#include "console/ConsoleWaiting.h"
+#include "console/ConsoleSetting.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "console/LoginSequence.h"
@@ -134,11 +137,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
     m_view->Hotimage_Visible(StripView::SET_DIAL);
     m_view->showGroupBoxes(false, false, true);
   };
-  login.loadQueueAlarm = [this](const QString &file) {
-    if (file.isEmpty() || !QFileInfo::exists(file)) return false;
-    m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
-    return true;
-  };
+  login.loadQueueAlarm = [this](const QString &file) { return loadQueueAlarm(file); };
   login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
   login.startTapi = [this] { return m_partners->startTapi(); };
   login.createBridge = [this] {
@@ -506,7 +505,17 @@ void TfrmMain_MV36_Agent::bInfoClick() {
 }
 
 void TfrmMain_MV36_Agent::pmRemoteClick() {
-  Program_Run(m_state.appFolder, QStringLiteral("dRX730_Remote"), QString(), QStringLiteral("ONE"));
+  Remote_Support_Run(m_state.appFolder);
+}
+
+TfrmSetting_MV36 *TfrmMain_MV36_Agent::settingDialog() const {
+  return m_setting->dialog();
+}
+
+bool TfrmMain_MV36_Agent::loadQueueAlarm(const QString &file) {
+  if (file.isEmpty() || !QFileInfo::exists(file)) return false;
+  m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
+  return true;
 }
 
 void TfrmMain_MV36_Agent::bCallLog_ViewerClick() {
@@ -550,6 +559,7 @@ void TfrmMain_MV36_Agent::wireAuxiliary() {
   connect(m_view->bCallLog_Viewer, &QPushButton::clicked, this,
           &TfrmMain_MV36_Agent::bCallLog_ViewerClick);
   connect(m_view->bSetting, &QPushButton::clicked, this, &TfrmMain_MV36_Agent::bSettingClick);
+  m_aux->setSettingsOpener([this] { m_setting->bSettingClick(); });
 }
 
 void TfrmMain_MV36_Agent::timerLiveTimer() {
@@ -591,14 +601,42 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
       [this] { return &m_login->dataModule(); });
   m_popup->setBridgeWindow([this] { return m_partners->bridgeWindow(); });
   c.closePopup = [this] { return m_popup->closeNewest(); };
+  SettingHooks st;
+  st.consolePosition = [this] { return pos(); };
+  st.loadQueueAlarm = [this](const QString &file) { loadQueueAlarm(file); };
+  st.infoBox = [this] { bInfoClick(); };
+  st.callServer = [this] { pmCallServerClick(); };
+  st.log = [this](const QString &t) { ShowListBox(t); };
+  m_setting = std::make_unique<ConsoleSetting>(m_state, this, std::move(st));
   ConsoleDial::Links dl;
   dl.log = [this](const QString &t) { ShowListBox(t); };
   dl.dataModule = [this] { return &m_login->dataModule(); };
   dl.consoleGeometry = [this] { return window()->frameGeometry(); };
-  dl.historyOpen = [this] { return !m_view->Panel2->isHidden(); };
+  dl.historyOpen = [this] { return m_aux && m_aux->panelOpen(); };
+  dl.placeCall = [this](const QString &number, const QString &cid) {
+    m_cti->CTI_MQ_SetCallerID(cid);
+    m_cti->CTI_MQ_Makecall(number, 4, true, 3);
+  };
+  dl.cti = [this] { return m_cti.get(); };
   m_dial = std::make_unique<ConsoleDial>(m_state, this, std::move(dl));
+  c.extensionTree = [this] { return m_dial->extensionTree(); };
   c.dialDialog = [this](const QString &preset) { return m_dial->dialDialog(preset); };
+  c.showDialInfo = [this](const QString &caption, const QString &number, const QString &cid) {
+    m_dial->showDialInfo(caption, number, cid);
+  };
+  c.closeDialInfo = [this] { m_dial->closeDialInfo(); };
+  ConsoleTransfer::Deps td;
+  td.console = this;
+  td.cti = m_cti.get();
+  td.calls = [this] { return m_calls.get(); };
+  td.dataModule = [this] { return &m_login->dataModule(); };
+  td.log = [this](const QString &t) { ShowListBox(t); };
+  td.callLogPanelOpen = [this] { return m_view->Panel2 && m_view->Panel2->isVisible(); };
+  m_transfer = std::make_unique<ConsoleTransfer>(m_state, std::move(td));
+  c.transferDialog = [this] { return m_transfer->open(); };
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
+  m_waiting = std::make_unique<ConsoleWaiting>(m_state, this, *m_cti,
+                                               [this](const QString &t) { ShowListBox(t); });
 
   DispatchHooks d;
   d.log = [this](const QString &t) { ShowListBox(t); };
@@ -635,6 +673,10 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   };
   d.dialDialogOpen = [this] { return m_dial->dialDialogOpen(); };
   d.sendToDialDialog = [this](unsigned msg) { m_dial->sendToDialDialog(msg); };
+  d.closeWaitingDialog = [this] { m_waiting->close(); };
+  d.showWaitingDialog = [this](const QList<WaitingCustomerRow> &rows, int calls) {
+    m_waiting->show(rows, calls);
+  };
   d.hotKeyName = [this](int id) { return m_hotKeys ? m_hotKeys->nameOf(id) : QString(); };
   m_dispatch = std::make_unique<EventDispatch>(m_state, *m_calls, timers, std::move(d));
 

@@ -106,7 +106,10 @@ class CtiSimulator {
   void setRingTimeout(int ms);
   void setLoginResult(int code);   // forced login result; 0 = normal
   void setLogoutResult(int code);  // logouts answer this and keep the agent; 0 = normal
-  void restart();                  // forgets every login and call
+  // Off: the agent-list reply carries no records (the list goes out on the
+  // event stream only).
+  void setAgentListInReply(bool on);
+  void restart();  // forgets every login and call
 
   // --- telephony service --------------------------------------------------
   // Returns how many connected clients the request went to.
