@@ -243,6 +243,7 @@ void TfrmTelServer_MV36::FormCreate() {
   advCGrid_1->setColumnWidth(1, 166);
   advCGrid_1->setColumnWidth(2, 112);
   advCGrid_1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  advCGrid_1->verticalHeader()->hide();
   for (int i = 0; i < int(m_companies.size()); ++i) {
     const TTel_Client &c = m_companies[size_t(i)];
     advCGrid_1->setItem(i, 0, new QTableWidgetItem(c.com_id));

@@ -6,6 +6,7 @@
 #include <QHostAddress>
 #include <QListWidget>
 #include <QRandomGenerator>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -14,10 +15,12 @@
 #include "common/uUtil.h"
 #include "console/CtiRequestClient.h"
 #include "console/LoginSequence.h"
+#include "console/PartnerLinks.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "console/uMain.h"
 #include "data/uUserClass.h"
+#include "links/uTelServer.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/widgets/HotSpotImage.h"
@@ -107,7 +110,10 @@ class TestLogin : public QObject {
   }
 
  private slots:
-  void initTestCase() { test::isolate(); }
+  void initTestCase() {
+    test::isolate();
+    qputenv("QV_BRIDGE_PORT", "0");  // the call-server bridge on a free port
+  }
 
   void init() {
     sim::SimConfig cfg;
@@ -438,6 +444,16 @@ class TestLogin : public QObject {
     QVERIFY(timer("timerAuto_Login")->isActive());
     QCOMPARE(timer("timerAuto_Login")->interval(), 500);
     QVERIFY(form->findChild<QAction *>("pmCallServer")->isEnabled());
+    // The call-server bridge, listening, with the site's partner companies.
+    TfrmTelServer_MV36 *bridge = form->partners().bridge();
+    QVERIFY(bridge);
+    QVERIFY(bridge->serverPort() > 0);
+    QCOMPARE(bridge->advCGrid_1->rowCount(), 4);  // the site's partners in use (flag 1)
+    QCOMPARE(bridge->advCGrid_1->item(0, 0)->text(), QStringLiteral("T01"));
+    QCOMPARE(bridge->advCGrid_1->item(3, 1)->text(), QStringLiteral("루나리 물류"));
+    QVERIFY(!form->partners().tapi());  // the site does not use the telephony service
+    form->findChild<QAction *>("pmCallServer")->trigger();
+    QVERIFY(bridge->isVisible());
     HotSpotImage *img = form->view().HotSpotImage1;
     QCOMPARE(img->hotSpots()[img->indexOfName("c_wait")].hint, QStringLiteral("상담대기(F6)"));
     QCOMPARE(img->hotSpots()[img->indexOfName("c_work")].hint, QStringLiteral("업무처리"));

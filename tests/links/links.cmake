@@ -13,3 +13,8 @@ qv_add_test(NAME tst_tapi_client
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_tapi_client.cpp ${CMAKE_CURRENT_LIST_DIR}/PartnerPeer.h
     ${PROJECT_SOURCE_DIR}/tests/console/CallRig.h
   LIBS qv_console qv_links qv_cti_sim qv_common Qt6::Network qv_zmq)
+# The Zembla form with a link record from the fixture database.
+qv_add_test(NAME tst_callserver_zembla
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_callserver_zembla.cpp ${CMAKE_CURRENT_LIST_DIR}/PartnerPeer.h
+          ${PROJECT_SOURCE_DIR}/tests/dialogs/PopupTestDb.h ${PROJECT_SOURCE_DIR}/tests/data/DataTestDb.h
+  LIBS qv_console qv_links Qt6::Network FIXTURES db)

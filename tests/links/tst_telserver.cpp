@@ -454,6 +454,11 @@ void TstTelServer::trayEntryShowsBridge() {
   QCOMPARE(first->windowTitle(), QStringLiteral("콜서버 접속 정보"));
   QCOMPARE(first->PageControl1->currentIndex(), 0);
   QCOMPARE(links.bridgeWindow(), first->handle());
+  // A picture of the window for the documentation, when asked for.
+  first->Ping_Status(QStringLiteral("0101"), QStringLiteral("CONNECT"));
+  QCOMPARE(gridState(*first, 0), QStringLiteral("연결 중"));
+  if (const QString dir = qEnvironmentVariable("QV_SHOT_DIR"); !dir.isEmpty())
+    QVERIFY(first->grab().save(dir + QStringLiteral("/telserver.png")));
 }
 
 QTEST_MAIN(TstTelServer)
