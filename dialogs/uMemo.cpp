@@ -52,10 +52,9 @@ TfrmMemo_MV36::TfrmMemo_MV36(QWidget *owner)
   auto *lay = new QVBoxLayout(this);
   lay->addWidget(Memo1, 1);
   lay->addLayout(buttons);
-  // Centred on the screen, above other windows without taking the focus.
+  // Centred on the screen.
   if (const QScreen *s = QGuiApplication::primaryScreen())
     move(s->availableGeometry().center() - rect().center());
-  setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
 TfrmMemo_MV36::~TfrmMemo_MV36() = default;
