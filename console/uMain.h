@@ -28,7 +28,10 @@ class ConsoleSetting;
 class TfrmSetting_MV36;
 class ConsoleDial;
 class ConsoleAux;
+class ConsoleTransfer;
+class ConsoleWaiting;
 class LoginSequence;
+class PartnerLinks;
 class TdmMySql_MV36;
 struct HotSpot;
 }  // namespace qv
@@ -104,12 +107,17 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void Agent_MakeCall_MV36(const QString &strTelNo, int iOption);
   // Call-history window and the openers of the settings and call-server windows.
   qv::ConsoleAux &aux() { return *m_aux; }
+  // The transfer dialog (strip and state board) and the waiting customers.
+  qv::ConsoleTransfer &transfer() { return *m_transfer; }
+  qv::ConsoleWaiting &waiting() { return *m_waiting; }
   // Other programs' requests (only the accepted message numbers).
   qv::MessageServer *messageServer() const { return m_messageServer; }
   // Agent list of a command reply (flag 0) or of the event (flag 1).
   int OnMQAgentList(const QString &strAgentList, int iFlag);
   void timerLiveTimer();
   qv::LoginSequence &login() { return *m_login; }
+  // Telephony socket client, call-server bridge and the sends to the partners.
+  qv::PartnerLinks &partners() { return *m_partners; }
   int alphaBlendValue() const { return m_alphaBlendValue; }
   // Identifier of a hotkey name (its global atom); 0 when not registered.
   int hotKeyId(const QString &name) const;
@@ -145,9 +153,12 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::ConsolePopup> m_popup;
   std::unique_ptr<qv::ConsoleDial> m_dial;
   std::unique_ptr<qv::ConsoleAux> m_aux;
+  std::unique_ptr<qv::ConsoleTransfer> m_transfer;
+  std::unique_ptr<qv::ConsoleWaiting> m_waiting;
   qv::MessageServer *m_messageServer = nullptr;
   bool m_alarmPlayerWired = false;
   std::unique_ptr<qv::LoginSequence> m_login;
+  std::unique_ptr<qv::PartnerLinks> m_partners;  // ends before the state it reads
   bool m_closeRunning = false;
   bool m_shownOnce = false;
   int m_alphaBlendValue = 255;

@@ -35,4 +35,11 @@ void drawCloseMark(QPainter &p, const QRect &spot) {
   p.restore();
 }
 
+QPixmap dialogBackground(int width, int height, const QRect &closeSpot) {
+  QPixmap pm = dialogBackground(width, height, 30);
+  QPainter p(&pm);
+  drawCloseMark(p, closeSpot);
+  return pm;
+}
+
 }  // namespace qv

@@ -10,5 +10,7 @@ namespace qv {
 
 QPixmap dialogBackground(int width, int height, int barHeight);
 void drawCloseMark(QPainter &p, const QRect &spot);
+// The usual one: a 30 px title bar and the close mark at `closeSpot`.
+QPixmap dialogBackground(int width, int height, const QRect &closeSpot);
 
 }  // namespace qv

@@ -18,6 +18,7 @@
 
 #include "common/Clock.h"
 #include "common/uUtil.h"
+#include "links/CallServerPacket.h"
 #include "data/DbConnection.h"
 #include "data/DbQuery.h"
 #include "data/uDB_Query.h"
@@ -42,13 +43,6 @@ const char *const GRID_HEADERS[] = {
 constexpr int DEFAULT_MAP_LEVEL = 12;
 
 // Our own background: a title bar with the close mark, a light body.
-QPixmap backgroundPicture(int width, int height) {
-  QPixmap pm = dialogBackground(width, height, 30);
-  QPainter p(&pm);
-  drawCloseMark(p, CLOSE_SPOT);
-  return pm;
-}
-
 QString cell(const db::Row &row, const char *column) {
   return row.text(QLatin1String(column));
 }
@@ -99,10 +93,7 @@ RingPopupBanner RingPopup_Banner(const QString &classCode) {
 }
 
 QString Call_Data_Packet(const QString &ani, const QString &dnis, const QString &serviceNo) {
-  return QStringLiteral("#") + QStringLiteral("2601").rightJustified(4) +
-         QString().rightJustified(4) + QString().rightJustified(20) + QStringLiteral("00") +
-         Only_Digits(ani).leftJustified(15) + Only_Digits(dnis).leftJustified(15) +
-         Only_Digits(serviceNo).leftJustified(15) + QStringLiteral("$");
+  return CallServer_Packet(ani, dnis, serviceNo);
 }
 
 QString Map_Parameters(const QString &lon, const QString &lat, int level) {
@@ -164,7 +155,7 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
 
   HotSpotImage1 = new HotSpotImage(this);
   HotSpotImage1->setObjectName(QStringLiteral("HotSpotImage1"));
-  HotSpotImage1->setPixmap(backgroundPicture(WIDTH, LINKED_HEIGHT));
+  HotSpotImage1->setPixmap(dialogBackground(WIDTH, LINKED_HEIGHT, CLOSE_SPOT));
   HotSpotImage1->setGeometry(0, 0, WIDTH, LINKED_HEIGHT);
   HotSpotImage1->addHotSpot(QStringLiteral("spClose"), CLOSE_HINT, CLOSE_SPOT);
   connect(HotSpotImage1, &HotSpotImage::hotSpotClick, this, [this](const HotSpot &spot) {
