@@ -49,7 +49,9 @@ expected=(
   /etc/quorvane/HKLM.reg
 )
 # The viewer and its page, when this build has them.
-[ -x "$build/bin/Quorvane_Remote" ] && expected+=(/usr/bin/dRX730_Remote)
+[ -x "$build/bin/dRX730_Remote" ] &&
+  expected+=(/usr/bin/dRX730_Remote "$priv/dRX730_Remote" "$priv/RX730_Remot"
+             /usr/share/man/man1/dRX730_Remote.1.gz)
 for f in "${expected[@]}"; do
   grep -qx "$f" "$tmp/files" && pass "contains $f" || fail "missing $f"
 done
@@ -107,6 +109,14 @@ fi
 timeout 60 "$host" --init --events "$tmp/events2" --quit-after 0 >/dev/null 2>&1
 grep -q '^DllRegisterServer' "$tmp/events2" && fail "second start registered again" ||
   pass "second start keeps the registration"
+
+# The viewer the console starts beside the host is a link to the private
+# folder, where its page lies beside its real file.
+if [ -x "$build/bin/dRX730_Remote" ]; then
+  viewer=$(realpath -m "$root/usr/bin/dRX730_Remote")
+  [ "$viewer" = "$root$priv/dRX730_Remote" ] && [ -x "$viewer" ] && [ -f "$root$priv/RX730_Remot" ] &&
+    pass "viewer beside the host reaches its page" || fail "viewer link: $viewer"
+fi
 
 echo "$failures failure(s)"
 [ $failures -eq 0 ]

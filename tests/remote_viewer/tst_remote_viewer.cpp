@@ -2,11 +2,13 @@
 // own executable, refresh loads it again, the close button ends the window;
 // the program started from another folder, with arguments, shows its own page.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
@@ -135,6 +137,14 @@ void TestRemoteViewer::programStartedElsewhereShowsItsOwnPage() {
   viewer.setProgram(program);
   viewer.setArguments({work.filePath("decoy.html"), "--url", work.filePath("decoy.html")});
   viewer.setWorkingDirectory(work.path());
+  // A home of its own, to see that it keeps nothing there.
+  QTemporaryDir home;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", home.path());
+  env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+  env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+  env.insert("XDG_CACHE_HOME", home.filePath(".cache"));
+  viewer.setProcessEnvironment(env);
   viewer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
   viewer.start();
   QVERIFY(viewer.waitForStarted());
@@ -153,6 +163,14 @@ void TestRemoteViewer::programStartedElsewhereShowsItsOwnPage() {
 
   viewer.terminate();
   QVERIFY(viewer.waitForFinished(10000));
+  // No settings, cookies or cache of its own.
+  QDirIterator it(home.path(), QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                  QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    QVERIFY2(!path.contains("dRX730_Remote", Qt::CaseInsensitive) && !path.contains("QtWebEngine"),
+             qPrintable(path));
+  }
 }
 
 QTEST_MAIN(TestRemoteViewer)
