@@ -804,8 +804,11 @@ void TfrmCallHistory::callCalled(int row) {
 
 void TfrmCallHistory::rejectCaller(int row) {
   const HistoryLayout &l = History_Layout(m_kind);
-  const QString caller = text(row, l.callerShown), called = text(row, l.calledShown);
-  const QString ask = QStringLiteral("전화번호 - \r\n\r\n   ") + caller +
+  // The box shows the number as the row does (masked or not); the list gets
+  // the real numbers, or a masked row would block a number that never calls.
+  const QString shown = text(row, l.callerShown);
+  const QString caller = text(row, l.realCaller), called = text(row, l.realCalled);
+  const QString ask = QStringLiteral("전화번호 - \r\n\r\n   ") + shown +
                       QStringLiteral("\r\n\r\n수신거부로 등록하시겠습니까?!! ");
   if (messageBox(ask, QStringLiteral("안내"),
                  MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SYSTEMMODAL) != IDYES)

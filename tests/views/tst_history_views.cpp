@@ -590,7 +590,8 @@ class tst_history_views : public QObject {
     if (agent == "h01") QCOMPARE(p->cellButton(rowOf(*p, test::OUT_OWN), 10), nullptr);
   }
 
-  // The reject list receives the number as the row shows it (masked here).
+  // The question shows the number as the row does (masked here); the reject
+  // list gets the real one.
   void rejectInsert() {
     loginAs("h01");
     QVERIFY(sqlExec("DELETE FROM tb_reject_list WHERE comp_id = 'hst'"));
@@ -613,7 +614,7 @@ class tst_history_views : public QObject {
         "SELECT ani_num, dnis_num, agent_id FROM tb_reject_list "
         "WHERE comp_id = 'hst'");
     QCOMPARE(rows.size(), 1);
-    QCOMPARE(rows[0].text("ani_num"), QString("010999988"));
+    QCOMPARE(rows[0].text("ani_num"), QString("01099998888"));
     QCOMPARE(rows[0].text("dnis_num"), QString("0215880002"));
     QCOMPARE(rows[0].text("agent_id"), QString("h01"));
   }
