@@ -18,7 +18,7 @@
 // The control and the host find the database through QV_DB_HOST/QV_DB_PORT
 // (scripts/bench starts one with the demo data).
 //
-//   bench_core [--rounds N] [--idle-seconds S]
+//   bench_core [--rounds N] [--idle-seconds S] [--only commands,rings,memory]
 //   bench_core --bare-window          (the memory baseline; started by the bench)
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -365,12 +365,11 @@ bool rings(int n) {
   }
   f.widget()->resize(1000, 700);
   f.widget()->show();
-  const int login = f.callResult(dispid::Agent_Login,
-                                 {com::Variant(QStringLiteral("agent01")),
-                                  com::Variant(QStringLiteral("demo1234")),
-                                  com::Variant(QStringLiteral("4001")),
-                                  com::Variant(QStringLiteral("127.0.0.1")),
-                                  com::Variant(QStringLiteral("DEMO"))});
+  const int login = f.callResult(
+      dispid::Agent_Login,
+      {com::Variant(QStringLiteral("agent01")), com::Variant(QStringLiteral("demo1234")),
+       com::Variant(QStringLiteral("4001")), com::Variant(QStringLiteral("127.0.0.1")),
+       com::Variant(QStringLiteral("DEMO"))});
   if (login != 1 ||
       !waitFor([&] { return !f.eventsOf(dispid::OnRX730_Connect).isEmpty(); }, 10000)) {
     std::fprintf(stderr, "rings: the control did not log in (%d)\n", login);
@@ -418,7 +417,9 @@ bool rings(int n) {
     }
     if (!waitFor([&] { return ringAt && watch.ready(); }, 10000) || !published) {
       std::fprintf(stderr, "rings: round %d: no %s\n", i,
-                   !ringAt ? "OnRX730_Ring" : published ? "popup" : "publish time");
+                   !ringAt     ? "OnRX730_Ring"
+                   : published ? "popup"
+                               : "publish time");
       return false;
     }
     if (i >= 3) {
@@ -442,8 +443,9 @@ bool rings(int n) {
     runFor(30);
 
     // The baselines, between the rounds so that load weighs on both alike.
-    if (ringText.isEmpty()) ringText = cp949::fromUnicode(QStringLiteral("dk01,4001,30003,") +
-                                                          ANI + "," + DNIS + ",C0,0,0,0");
+    if (ringText.isEmpty())
+      ringText =
+          cp949::fromUnicode(QStringLiteral("dk01,4001,30003,") + ANI + "," + DNIS + ",C0,0,0,0");
     const double oneWay = pubsub.oneWay(ringText);
     const qint64 q0 = nowNs();
     const bool queried = historyQuery();
@@ -479,13 +481,14 @@ ProcUse procUse(qint64 pid) {
     const QByteArray s = stat.readAll();
     // Fields after the command name (which may hold blanks): state is field 3.
     const QList<QByteArray> f = s.mid(s.lastIndexOf(')') + 2).split(' ');
-    if (f.size() > 13) u.cpuSeconds = double(f[11].toLongLong() + f[12].toLongLong()) /
-                                      double(sysconf(_SC_CLK_TCK));
+    if (f.size() > 13)
+      u.cpuSeconds = double(f[11].toLongLong() + f[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
   }
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (status.open(QIODevice::ReadOnly))
     for (const QByteArray &line : status.readAll().split('\n'))
-      if (line.startsWith("VmRSS:")) u.rssMb = line.mid(6).trimmed().split(' ')[0].toDouble() / 1024;
+      if (line.startsWith("VmRSS:"))
+        u.rssMb = line.mid(6).trimmed().split(' ')[0].toDouble() / 1024;
   return u;
 }
 
@@ -609,9 +612,15 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "control library: %s\n", qPrintable(error));
     return 1;
   }
-  bool ok = commandRoundTrip(rounds * 10);
-  ok = rings(rounds) && ok;
-  ok = memoryAndIdleCpu(idleSeconds) && ok;
+  // --only commands,rings,memory: a part of the run
+  const qsizetype only = args.indexOf(QLatin1String("--only"));
+  const QStringList parts = only > 0 && only + 1 < args.size()
+                                ? args[only + 1].split(QLatin1Char(','))
+                                : QStringList{"commands", "rings", "memory"};
+  bool ok = true;
+  if (parts.contains(QLatin1String("commands"))) ok = commandRoundTrip(rounds * 10) && ok;
+  if (parts.contains(QLatin1String("rings"))) ok = rings(rounds) && ok;
+  if (parts.contains(QLatin1String("memory"))) ok = memoryAndIdleCpu(idleSeconds) && ok;
   for (const MsgBoxRequest &b : boxes.boxes())
     std::fprintf(stderr, "message box: %s\n", qPrintable(b.text));
   return ok ? 0 : 1;

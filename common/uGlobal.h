@@ -89,6 +89,7 @@ struct ConsoleSettings {
   QString lastTryCid;
   bool callPopupWink = false;   // the popup's VIP blink starts off at each read
   bool callLogSeparate = true;  // call history in its own window
+  bool autoHangup = false;      // kept for the settings dialog; nothing acts on it
 };
 
 // Options of the logged-in agent, loaded from the database at login.

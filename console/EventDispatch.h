@@ -25,6 +25,7 @@
 #include "console/CallControls.h"
 #include "console/EventParsers.h"
 #include "platform/messages.h"
+#include "views/uIntercept.h"
 
 namespace qv {
 
@@ -69,12 +70,7 @@ QSet<unsigned> messagesFromOtherPrograms();
 // --- the parsers ----------------------------------------------------------------------
 
 // One row of the waiting-customer dialog.
-struct WaitingCustomerRow {
-  QString serviceName;
-  int colour = 0;  // the service's colour (Windows value)
-  QString serviceNo;
-  QString ani;
-};
+using WaitingCustomerRow = InterceptRow;
 // Rows for the waiting calls whose DNIS (digits only) is one of the agent's
 // services, from the last call to the first.
 QList<WaitingCustomerRow> waitingCustomerRows(const QString &DnisData, const QString &AniData,

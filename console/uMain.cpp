@@ -22,13 +22,17 @@
 #include "common/Clock.h"
 #include "common/uUtil.h"
 #include "console/CallControls.h"
-#include "console/ConsoleDial.h"
 #include "console/ConsoleAux.h"
+#include "console/ConsoleDial.h"
 #include "console/ConsoleHotKeys.h"
 #include "console/ConsolePopup.h"
+#include "console/ConsoleTransfer.h"
+#include "console/ConsoleWaiting.h"
+#include "console/ConsoleSetting.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "console/LoginSequence.h"
+#include "console/PartnerLinks.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "platform/hotkeys.h"
@@ -133,12 +137,12 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
     m_view->Hotimage_Visible(StripView::SET_DIAL);
     m_view->showGroupBoxes(false, false, true);
   };
-  login.loadQueueAlarm = [this](const QString &file) {
-    if (file.isEmpty() || !QFileInfo::exists(file)) return false;
-    m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
-    return true;
-  };
+  login.loadQueueAlarm = [this](const QString &file) { return loadQueueAlarm(file); };
   login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
+  login.startTapi = [this] { return m_partners->startTapi(); };
+  login.createBridge = [this] {
+    m_partners->createBridge(telServerCompanies(m_login->dataModule().tables()));
+  };
   login.setQueueLines = [this](const QStringList &lines) {
     m_view->lbMonitor->clear();
     m_view->lbMonitor->addItems(lines);
@@ -150,6 +154,9 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
       if (h) sendMessage(h, WM_USER + code, 0, 0, text);
   };
   login.dispatch = [this](const Message &m) { return wndProc(m); };
+  m_partners = std::make_unique<PartnerLinks>(
+      m_state, handle(), [this](const QString &t) { ShowListBox(t); },
+      [this] { return &m_login->dataModule(); });
   m_login = std::make_unique<LoginSequence>(
       m_state, *m_cti, LoginTimers{timerAuto_Login, timerMQ_Fail, timerClose, timerLive},
       std::move(login));
@@ -167,6 +174,7 @@ TfrmMain_MV36_Agent::~TfrmMain_MV36_Agent() {
 
 void TfrmMain_MV36_Agent::shutdown() {
   m_login->shutdown();
+  m_partners->stopTapi();
 }
 
 void TfrmMain_MV36_Agent::setDataModule(TdmMySql_MV36 *dm) {
@@ -320,8 +328,7 @@ int TfrmMain_MV36_Agent::FunClose() {
   m_state.login.ctiLogin = false;
   m_state.login.connected = false;
   serviceDirectory().release();
-  // The telephony socket thread, when in use, is asked to terminate here; a
-  // failure logs "[fun]Thead Tapi Socket Terminate Error!!!!!.....".
+  if (m_partners->tapi()) m_partners->stopTapi();
   m_hotKeys->unregisterAll();
 
   showLogoutBanner();
@@ -498,7 +505,17 @@ void TfrmMain_MV36_Agent::bInfoClick() {
 }
 
 void TfrmMain_MV36_Agent::pmRemoteClick() {
-  Program_Run(m_state.appFolder, QStringLiteral("dRX730_Remote"), QString(), QStringLiteral("ONE"));
+  Remote_Support_Run(m_state.appFolder);
+}
+
+TfrmSetting_MV36 *TfrmMain_MV36_Agent::settingDialog() const {
+  return m_setting->dialog();
+}
+
+bool TfrmMain_MV36_Agent::loadQueueAlarm(const QString &file) {
+  if (file.isEmpty() || !QFileInfo::exists(file)) return false;
+  m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
+  return true;
 }
 
 void TfrmMain_MV36_Agent::bCallLog_ViewerClick() {
@@ -538,9 +555,11 @@ void TfrmMain_MV36_Agent::wireAuxiliary() {
   m_aux = std::make_unique<ConsoleAux>(
       m_state, links, m_view->Panel2, [this] { return window(); },
       [this](const QString &t) { ShowListBox(t); });
+  m_aux->setCallServerOpener([this] { m_partners->pmCallServerClick(); });
   connect(m_view->bCallLog_Viewer, &QPushButton::clicked, this,
           &TfrmMain_MV36_Agent::bCallLog_ViewerClick);
   connect(m_view->bSetting, &QPushButton::clicked, this, &TfrmMain_MV36_Agent::bSettingClick);
+  m_aux->setSettingsOpener([this] { m_setting->bSettingClick(); });
 }
 
 void TfrmMain_MV36_Agent::timerLiveTimer() {
@@ -580,7 +599,15 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   m_popup = std::make_unique<ConsolePopup>(
       m_state, this, [this](const QString &t) { ShowListBox(t); },
       [this] { return &m_login->dataModule(); });
+  m_popup->setBridgeWindow([this] { return m_partners->bridgeWindow(); });
   c.closePopup = [this] { return m_popup->closeNewest(); };
+  SettingHooks st;
+  st.consolePosition = [this] { return pos(); };
+  st.loadQueueAlarm = [this](const QString &file) { loadQueueAlarm(file); };
+  st.infoBox = [this] { bInfoClick(); };
+  st.callServer = [this] { pmCallServerClick(); };
+  st.log = [this](const QString &t) { ShowListBox(t); };
+  m_setting = std::make_unique<ConsoleSetting>(m_state, this, std::move(st));
   ConsoleDial::Links dl;
   dl.log = [this](const QString &t) { ShowListBox(t); };
   dl.dataModule = [this] { return &m_login->dataModule(); };
@@ -598,7 +625,18 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
     m_dial->showDialInfo(caption, number, cid);
   };
   c.closeDialInfo = [this] { m_dial->closeDialInfo(); };
+  ConsoleTransfer::Deps td;
+  td.console = this;
+  td.cti = m_cti.get();
+  td.calls = [this] { return m_calls.get(); };
+  td.dataModule = [this] { return &m_login->dataModule(); };
+  td.log = [this](const QString &t) { ShowListBox(t); };
+  td.callLogPanelOpen = [this] { return m_view->Panel2 && m_view->Panel2->isVisible(); };
+  m_transfer = std::make_unique<ConsoleTransfer>(m_state, std::move(td));
+  c.transferDialog = [this] { return m_transfer->open(); };
   m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
+  m_waiting = std::make_unique<ConsoleWaiting>(m_state, this, *m_cti,
+                                               [this](const QString &t) { ShowListBox(t); });
 
   DispatchHooks d;
   d.log = [this](const QString &t) { ShowListBox(t); };
@@ -630,8 +668,15 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   };
   d.bringToFront = [this] { bringToFront(); };
   d.ringPopup = [this](const RingPopupData &p) { m_popup->open(p); };
+  d.callServers = [this](const QString &ani, const QString &dnis, const QString &serviceNo) {
+    m_partners->sends().OnRing(ani, dnis, serviceNo);
+  };
   d.dialDialogOpen = [this] { return m_dial->dialDialogOpen(); };
   d.sendToDialDialog = [this](unsigned msg) { m_dial->sendToDialDialog(msg); };
+  d.closeWaitingDialog = [this] { m_waiting->close(); };
+  d.showWaitingDialog = [this](const QList<WaitingCustomerRow> &rows, int calls) {
+    m_waiting->show(rows, calls);
+  };
   d.hotKeyName = [this](int id) { return m_hotKeys ? m_hotKeys->nameOf(id) : QString(); };
   m_dispatch = std::make_unique<EventDispatch>(m_state, *m_calls, timers, std::move(d));
 

@@ -24,9 +24,14 @@ class CallControls;
 class EventDispatch;
 class MessageServer;
 class ConsolePopup;
+class ConsoleSetting;
+class TfrmSetting_MV36;
 class ConsoleDial;
 class ConsoleAux;
+class ConsoleTransfer;
+class ConsoleWaiting;
 class LoginSequence;
+class PartnerLinks;
 class TdmMySql_MV36;
 struct HotSpot;
 }  // namespace qv
@@ -71,12 +76,15 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void pmOpenClick();
   void bOpacityClick();
   void bInfoClick();
+  // Remote support: the viewer beside the host (the settings dialog starts the same).
   void pmRemoteClick();
   // Strip and tray entries that open windows; each entry calls one of these.
   void bCallLog_ViewerClick();  // "통화내역", bCallLog_Viewer
   void bSettingClick();         // "설정", bSetting
   void pmSettingClick();        // tray "설   정"
   void pmCallServerClick();     // tray "콜서버"
+  // The settings dialog while it is open (one instance, shown again while open).
+  qv::TfrmSetting_MV36 *settingDialog() const;
 
   // Host notifications: WM_USER + code sent to the control's window.
   qv::LRESULT Host_Notify(unsigned code, const QString &text = {});
@@ -99,12 +107,17 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void Agent_MakeCall_MV36(const QString &strTelNo, int iOption);
   // Call-history window and the openers of the settings and call-server windows.
   qv::ConsoleAux &aux() { return *m_aux; }
+  // The transfer dialog (strip and state board) and the waiting customers.
+  qv::ConsoleTransfer &transfer() { return *m_transfer; }
+  qv::ConsoleWaiting &waiting() { return *m_waiting; }
   // Other programs' requests (only the accepted message numbers).
   qv::MessageServer *messageServer() const { return m_messageServer; }
   // Agent list of a command reply (flag 0) or of the event (flag 1).
   int OnMQAgentList(const QString &strAgentList, int iFlag);
   void timerLiveTimer();
   qv::LoginSequence &login() { return *m_login; }
+  // Telephony socket client, call-server bridge and the sends to the partners.
+  qv::PartnerLinks &partners() { return *m_partners; }
   int alphaBlendValue() const { return m_alphaBlendValue; }
   // Identifier of a hotkey name (its global atom); 0 when not registered.
   int hotKeyId(const QString &name) const;
@@ -121,6 +134,8 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void wireAuxiliary();
   void listenForOtherPrograms();
   QMediaPlayer *alarmPlayer();
+  // The queue alarm's file into the media player; false when there is no such file.
+  bool loadQueueAlarm(const QString &file);
   void lbMonitorDblClick();
   void bringToFront();
   void addListLine(const QString &line);
@@ -138,12 +153,16 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::ConsolePopup> m_popup;
   std::unique_ptr<qv::ConsoleDial> m_dial;
   std::unique_ptr<qv::ConsoleAux> m_aux;
+  std::unique_ptr<qv::ConsoleTransfer> m_transfer;
+  std::unique_ptr<qv::ConsoleWaiting> m_waiting;
   qv::MessageServer *m_messageServer = nullptr;
   bool m_alarmPlayerWired = false;
   std::unique_ptr<qv::LoginSequence> m_login;
+  std::unique_ptr<qv::PartnerLinks> m_partners;  // ends before the state it reads
   bool m_closeRunning = false;
   bool m_shownOnce = false;
   int m_alphaBlendValue = 255;
+  std::unique_ptr<qv::ConsoleSetting> m_setting;  // last: its dialog goes first
 
   QSystemTrayIcon *TrayIcon1 = nullptr;
   QMenu *PopupMenu2 = nullptr;

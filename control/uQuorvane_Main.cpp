@@ -13,6 +13,7 @@
 
 #include "common/uUtil.h"
 #include "console/CallControls.h"
+#include "console/ConsoleTransfer.h"
 #include "console/uMain.h"
 #include "views/uCTI_Agent_State.h"
 #include "views/uCTI_Log_Control.h"
@@ -142,6 +143,11 @@ HRESULT TaxQuorvane_Main::Agent_Init() {
   // "내선통화" from a tile dials the colleague's extension (mode 3).
   frmCTI_Agent_State->setMakeCall([console](const QString &number, int mode) {
     console->calls().Agent_MakeCall_MV36(number, mode);
+  });
+  // "돌려주기" opens the transfer dialog preset to the colleague; the routing
+  // question belongs to the strip's transfer button only.
+  frmCTI_Agent_State->setTransferDialog([console](const QString &exten, const QString &cid) {
+    console->transfer().open(exten, cid);
   });
   frmMain_MV36_Agent->hStateBoard_Handle = frmCTI_Agent_State->handle();
   place(Panel4, frmCTI_Agent_State);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTableView>
@@ -620,7 +621,13 @@ void TfrmMakeCall_MV36::bOption_SaveClick() {
 
 void TfrmMakeCall_MV36::bMakeCallClick() {
   if (m_closed) return;
-  eDialNum->setText(Only_Digits(eDialNum->text()));
+  {
+    // A masked number (last two digits shown as "**") is only what the agent
+    // sees; the number to dial stays in the mirror.
+    const bool masked = eDialNum->text().endsWith(QLatin1String("**"));
+    const QSignalBlocker block(masked ? eDialNum : nullptr);
+    eDialNum->setText(Only_Digits(eDialNum->text()));
+  }
   if (eDialNum->text().isEmpty()) {
     messageBox(MAKECALL_NO_NUMBER, MAKECALL_INPUT_ERROR, BOX_FLAGS);
     return;

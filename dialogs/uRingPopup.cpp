@@ -18,9 +18,11 @@
 
 #include "common/Clock.h"
 #include "common/uUtil.h"
+#include "links/CallServerPacket.h"
 #include "data/DbConnection.h"
 #include "data/DbQuery.h"
 #include "data/uDB_Query.h"
+#include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
 
@@ -41,31 +43,6 @@ const char *const GRID_HEADERS[] = {
 constexpr int DEFAULT_MAP_LEVEL = 12;
 
 // Our own background: a title bar with the close mark, a light body.
-QPixmap backgroundPicture(int width, int height) {
-  QPixmap pm(width, height);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient body(0, 0, 0, height);
-  body.setColorAt(0, QColor(0xEE, 0xF3, 0xFA));
-  body.setColorAt(1, QColor(0xD5, 0xE0, 0xEE));
-  p.fillRect(pm.rect(), body);
-  QLinearGradient bar(0, 0, 0, 30);
-  bar.setColorAt(0, QColor(0x2F, 0x5D, 0x9A));
-  bar.setColorAt(1, QColor(0x1D, 0x3F, 0x6E));
-  p.fillRect(QRect(0, 0, width, 30), bar);
-  p.setPen(QPen(QColor(0x1D, 0x3F, 0x6E), 2));
-  p.drawRect(pm.rect().adjusted(1, 1, -1, -1));
-  // The close mark of the "종료" hot spot.
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xC8, 0x3C, 0x3C));
-  p.drawRoundedRect(CLOSE_SPOT.adjusted(2, 2, -2, -2), 4, 4);
-  p.setPen(QPen(Qt::white, 2));
-  const QRect x = CLOSE_SPOT.adjusted(8, 8, -8, -8);
-  p.drawLine(x.topLeft(), x.bottomRight());
-  p.drawLine(x.topRight(), x.bottomLeft());
-  return pm;
-}
-
 QString cell(const db::Row &row, const char *column) {
   return row.text(QLatin1String(column));
 }
@@ -116,10 +93,7 @@ RingPopupBanner RingPopup_Banner(const QString &classCode) {
 }
 
 QString Call_Data_Packet(const QString &ani, const QString &dnis, const QString &serviceNo) {
-  return QStringLiteral("#") + QStringLiteral("2601").rightJustified(4) +
-         QString().rightJustified(4) + QString().rightJustified(20) + QStringLiteral("00") +
-         Only_Digits(ani).leftJustified(15) + Only_Digits(dnis).leftJustified(15) +
-         Only_Digits(serviceNo).leftJustified(15) + QStringLiteral("$");
+  return CallServer_Packet(ani, dnis, serviceNo);
 }
 
 QString Map_Parameters(const QString &lon, const QString &lat, int level) {
@@ -181,7 +155,7 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
 
   HotSpotImage1 = new HotSpotImage(this);
   HotSpotImage1->setObjectName(QStringLiteral("HotSpotImage1"));
-  HotSpotImage1->setPixmap(backgroundPicture(WIDTH, LINKED_HEIGHT));
+  HotSpotImage1->setPixmap(dialogBackground(WIDTH, LINKED_HEIGHT, CLOSE_SPOT));
   HotSpotImage1->setGeometry(0, 0, WIDTH, LINKED_HEIGHT);
   HotSpotImage1->addHotSpot(QStringLiteral("spClose"), CLOSE_HINT, CLOSE_SPOT);
   connect(HotSpotImage1, &HotSpotImage::hotSpotClick, this, [this](const HotSpot &spot) {

@@ -80,7 +80,7 @@ int showBox(const QString &text, const QString &caption, unsigned flags) {
   box.setDefaultButton(buttons[defIndex]);
   box.setEscapeButton(buttons.last());
   box.setWindowModality(Qt::ApplicationModal);
-  if (flags & MB_SYSTEMMODAL) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  if (flags & (MB_SYSTEMMODAL | MB_TOPMOST)) box.setWindowFlag(Qt::WindowStaysOnTopHint, true);
 
   box.exec();
   switch (box.standardButton(box.clickedButton())) {

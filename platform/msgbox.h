@@ -19,6 +19,7 @@ enum MsgBoxFlags : unsigned {
   MB_DEFBUTTON1 = 0x0,
   MB_DEFBUTTON2 = 0x100,
   MB_SYSTEMMODAL = 0x1000,
+  MB_TOPMOST = 0x40000,
 };
 enum MsgBoxResult : int { IDOK = 1, IDCANCEL = 2, IDYES = 6, IDNO = 7 };
 

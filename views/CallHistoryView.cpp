@@ -393,7 +393,7 @@ void TfrmCallHistory::buildPanel() {
   for (QComboBox *c : {cbCall_ID, cbDnis_ID}) {
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
-    c->setMinimumWidth(110);
+    c->setMinimumWidth(104);
     c->lineEdit()->installEventFilter(this);
   }
   eRowLimet = new QLineEdit(QStringLiteral("200"), panel);
@@ -417,14 +417,11 @@ void TfrmCallHistory::buildPanel() {
                      static_cast<QWidget *>(eCalledID)})
     w->installEventFilter(this);
 
+  // Three rows of label and control pairs, the search button beside them.
   label(QStringLiteral("조회시작일"), 0, 0);
   g->addWidget(dtStart, 0, 1);
-  label(QStringLiteral("조회종료일"), 0, 2);
-  g->addWidget(dtEnd, 0, 3);
-  label(QStringLiteral("발신번호"), 0, 4);
-  g->addWidget(cbCall_ID, 0, 5);
-  label(QStringLiteral("수신번호"), 0, 6);
-  g->addWidget(cbDnis_ID, 0, 7);
+  label(QStringLiteral("조회종료일"), 1, 0);
+  g->addWidget(dtEnd, 1, 1);
   auto *limit = new QWidget(panel);
   auto *limitRow = new QHBoxLayout(limit);
   limitRow->setContentsMargins(0, 0, 0, 0);
@@ -432,17 +429,25 @@ void TfrmCallHistory::buildPanel() {
   limitRow->addWidget(eRowLimet);
   limitRow->addWidget(new QLabel(QStringLiteral("/"), limit));
   limitRow->addWidget(eNumOfResult);
-  label(QStringLiteral("조회개수"), 1, 0);
-  g->addWidget(limit, 1, 1);
+  limitRow->addStretch(1);
+  label(QStringLiteral("조회개수"), 2, 0);
+  g->addWidget(limit, 2, 1);
+  label(QStringLiteral("발신번호"), 0, 2);
+  g->addWidget(cbCall_ID, 0, 3);
+  label(QStringLiteral("수신번호"), 1, 2);
+  g->addWidget(cbDnis_ID, 1, 3);
 
-  int col = 2;
   if (m_kind != HistoryKind::MissCall) {
     cbCallType = new QComboBox(panel);
     named(cbCallType, "cbCallType");
     cbCallType->addItems({QStringLiteral("모든콜"), IN_CALLS, OUT_CALLS});
     cbCallType->setCurrentIndex(-1);
-    label(QStringLiteral("착발신구분"), 1, col++);
-    g->addWidget(cbCallType, 1, col++);
+    label(QStringLiteral("착발신구분"), 0, 4);
+    g->addWidget(cbCallType, 0, 5);
+  } else {
+    cbRecentFirst = new QCheckBox(QStringLiteral("최근날짜우선"), panel);
+    named(cbRecentFirst, "cbRecentFirst");
+    g->addWidget(cbRecentFirst, 0, 4, 1, 2);
   }
   if (m_kind != HistoryKind::Call) {
     cbGroupID = new QComboBox(panel);
@@ -452,31 +457,24 @@ void TfrmCallHistory::buildPanel() {
     connect(cbGroupID, &QComboBox::activated, this, [this] { cbGroupIDClick(); });
     connect(cbGroupID, &QComboBox::currentIndexChanged, this, [this] { cbGroupIDChange(); });
     connect(cbAgentID, &QComboBox::activated, this, [this] { cbAgentIDClick(); });
-    label(QStringLiteral("상담그룹"), 1, col++);
-    g->addWidget(cbGroupID, 1, col++);
-    label(QStringLiteral("상담원"), 1, col++);
-    g->addWidget(cbAgentID, 1, col++);
+    label(QStringLiteral("상담그룹"), 1, 4);
+    g->addWidget(cbGroupID, 1, 5);
+    label(QStringLiteral("상담원"), 2, 4);
+    g->addWidget(cbAgentID, 2, 5);
     eStrMemo = new QLineEdit(panel);
     named(eStrMemo, "eStrMemo");
     // No input method of its own: the system's Korean input applies.
     eStrMemo->setAttribute(Qt::WA_InputMethodEnabled, true);
     eStrMemo->installEventFilter(this);
-    if (col > 6) {
-      label(QStringLiteral("메모검색"), 2, 0);
-      g->addWidget(eStrMemo, 2, 1, 1, 3);
-    } else {
-      label(QStringLiteral("메모검색"), 1, col++);
-      g->addWidget(eStrMemo, 1, col++);
-    }
+    label(QStringLiteral("메모검색"), 2, 2);
+    g->addWidget(eStrMemo, 2, 3);
   }
-  if (m_kind == HistoryKind::MissCall) {
-    cbRecentFirst = new QCheckBox(QStringLiteral("최근날짜우선"), panel);
-    named(cbRecentFirst, "cbRecentFirst");
-    g->addWidget(cbRecentFirst, 2, 4, 1, 2);
-  }
-  g->addWidget(bOK, 0, 8, 2, 1);
-  bOK->setMinimumHeight(46);
-  g->setColumnStretch(9, 1);
+  g->addWidget(bOK, 0, 6, 3, 1);
+  bOK->setMinimumHeight(60);
+  bOK->setMinimumWidth(56);
+  for (QComboBox *c : {cbCallType, cbGroupID, cbAgentID})
+    if (c) c->setMinimumWidth(100);
+  g->setColumnStretch(7, 1);
 }
 
 bool TfrmCallHistory::eventFilter(QObject *watched, QEvent *e) {
@@ -663,7 +661,13 @@ QPushButton *TfrmCallHistory::makeButton(int row, int col, const QString &captio
   lay->setContentsMargins(1, 0, 1, 0);
   auto *b = new QPushButton(holder);
   b->setObjectName(QStringLiteral("btn_%1_%2").arg(row).arg(col));
-  b->setFixedSize(width, BUTTON);
+  if (width > 0) {
+    b->setFixedSize(width, BUTTON);
+  } else {  // fills the cell's width
+    b->setFixedHeight(BUTTON);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setStyleSheet(QStringLiteral("QPushButton { padding: 0; }"));
+  }
   b->setFocusPolicy(Qt::NoFocus);
   // Once a large search was accepted, the buttons are plain captioned ones.
   const bool plain = m_links.state && m_links.state->history.largeSearchConfirmed;
@@ -699,7 +703,7 @@ void TfrmCallHistory::addRowButtons(int row, const QStringList &cells, bool inbo
     makeButton(row, l.calledButton, QStringLiteral("T"), QStringLiteral("TEL"), Qt::AlignHCenter,
                BUTTON);
   if (o.rejectYn && inbound && l.reject >= 0)
-    makeButton(row, l.reject, QStringLiteral("수신거부"), {}, Qt::AlignLeft, 100);
+    makeButton(row, l.reject, QStringLiteral("수신거부"), {}, {}, -1);
   makeButton(row, l.memo, QStringLiteral("M"), QStringLiteral("OK"), Qt::AlignRight, BUTTON);
 }
 

@@ -87,7 +87,8 @@ QString controlHelp() {
   return QStringLiteral(
       "status | agents | ring EXT ANI DNIS [USERDATA] | hangup EXT | answer EXT | state EXT CODE | "
       "event EXT CODE [FIELD...] | queue [key=K] add ANI DNIS [SVC] [ID|ID] | queue remove ANI | "
-      "queue clear | queue list | queue interval MS | silence on|off | drop-replies PORT on|off | "
+      "queue clear | queue list | queue interval MS | silence on|off | agent-list-reply on|off | "
+      "drop-replies PORT on|off | "
       "delay-replies MS | settle MS | brackets on|off | end-events 4|6|both | ring-timeout MS | "
       "login-result CODE | logout-result CODE | push-dial EXT NUMBER [CID] | push-raw FIELD... | "
       "restart | quit; \"\" stands for an empty field");
@@ -142,13 +143,17 @@ QString executeControl(CtiSimulator &sim, const QString &line, bool *quit) {
                : err(QStringLiteral("no agent on ") + args.at(0));
   }
   if (cmd == QLatin1String("queue")) return queueCommand(sim, args);
-  if ((cmd == QLatin1String("silence") || cmd == QLatin1String("brackets")) && n == 1) {
+  if ((cmd == QLatin1String("silence") || cmd == QLatin1String("brackets") ||
+       cmd == QLatin1String("agent-list-reply")) &&
+      n == 1) {
     const auto v = onOff(args.at(0));
     if (!v) return err(cmd + QStringLiteral(" on|off"));
     if (cmd == QLatin1String("silence"))
       sim.silence(*v);
-    else
+    else if (cmd == QLatin1String("brackets"))
       sim.setBrackets(*v);
+    else
+      sim.setAgentListInReply(*v);
     return ok();
   }
   if (cmd == QLatin1String("drop-replies") && n == 2) {

@@ -134,6 +134,7 @@ class CtiSimulator::Impl {
   int delayMs = 0;
   int loginResult = 0;
   int logoutResult = 0;
+  bool agentListInReply = true;
   quint64 callSeq = 0;
 
   std::multimap<Clock::time_point, std::function<void()>> timers;
@@ -304,6 +305,20 @@ class CtiSimulator::Impl {
     ++a.seq;
     agentEvent(a, E_STATE, {QString::number(state)});
     stateDirty[a.key] = true;
+    if (state == 3 && !a.call) deliverForced(a);
+  }
+
+  // A call a forced transfer left waiting for this agent rings at him.
+  void deliverForced(Agent &a) {
+    auto &q = queues[a.key];
+    for (int i = 0; i < q.size(); ++i) {
+      if (!q.at(i).forced || q.at(i).agentIds != QStringList{a.id}) continue;
+      const QueuedCall qc = q.takeAt(i);
+      for (const auto &p : agents)
+        if (p.get() == &a) ringAgent(p, callFromQueue(qc));
+      publishQueue(a.key);
+      return;
+    }
   }
 
   QList<std::shared_ptr<Agent>> siteAgents(const QString &key) const {
@@ -593,6 +608,8 @@ class CtiSimulator::Impl {
       case AGENT_LIST: {
         const auto list = agentList(r.key);
         publishTo(*a, agentListEventText(r.key, a->ext, list));
+        // A server that sends the list on the event stream only.
+        if (!agentListInReply) return done(R_DONE);
         return agentListReply(r.key, list);
       }
       case INTERCEPT_QX: {
@@ -688,8 +705,24 @@ class CtiSimulator::Impl {
     if (!dest && target.size() <= 4) dest = byExt(target, a->key);
     if (dest) {
       if (dest == a) return R_PARAM;
-      if (dest->call || inCall(dest->state) || dest->state == 7 || dest->state == 25)
-        return R_PHONE_BUSY;
+      const bool busy = dest->call || inCall(dest->state) || dest->state == 7 || dest->state == 25;
+      // A forced transfer (by agent ID) to a busy colleague waits in the
+      // queue for him; the plain transfer is refused.
+      if (busy && !targetId.isEmpty()) {
+        QueuedCall q;
+        q.callId = newCallId();
+        q.ani = a->call->placed ? a->call->dnis : a->call->ani;
+        q.dnis = a->call->placed ? a->call->ani : a->call->dnis;
+        q.serviceNo = a->call->serviceNo;
+        q.agentIds = QStringList{dest->id};
+        q.sinceMs = nowMs();
+        q.forced = true;
+        endCall(*a, false);
+        queues[a->key] << q;
+        publishQueue(a->key);
+        return R_DONE;
+      }
+      if (busy) return R_PHONE_BUSY;
       Call c = *a->call;
       c.id = newCallId();
       c.connected = false;
@@ -831,7 +864,11 @@ class CtiSimulator::Impl {
       for (const auto &a : siteAgents(key))
         if (a->state == 3 && !a->call && (!best || a->sinceMs < best->sinceMs)) best = a;
       if (!best) break;
-      const QueuedCall qc = q.takeFirst();
+      const auto next =
+          std::find_if(q.begin(), q.end(), [](const QueuedCall &c) { return !c.forced; });
+      if (next == q.end()) break;
+      const QueuedCall qc = *next;
+      q.erase(next);
       Call c = callFromQueue(qc);
       static const char *classes[] = {"0", "0", "0", "100", "200", "300"};
       const int waited = int((nowMs() - qc.sinceMs) / 1000);
@@ -1242,6 +1279,10 @@ void CtiSimulator::setRingTimeout(int ms) {
 void CtiSimulator::setLoginResult(int code) {
   d->invoke([&] { d->loginResult = code; });
 }
+void CtiSimulator::setAgentListInReply(bool on) {
+  d->invoke([&] { d->agentListInReply = on; });
+}
+
 void CtiSimulator::setLogoutResult(int code) {
   d->invoke([&] { d->logoutResult = code; });
 }
@@ -1263,6 +1304,12 @@ int CtiSimulator::pushRaw(const QStringList &fields) {
   return d->invoke([&] {
     return d->sendTelephony(telephonyRawPacket(fields),
                             QStringLiteral("raw %1").arg(fields.join(QLatin1Char('|'))));
+  });
+}
+
+int CtiSimulator::pushBytes(const QByteArray &bytes) {
+  return d->invoke([&] {
+    return d->writeTelephony(bytes, QStringLiteral("%1 bytes").arg(bytes.size()));
   });
 }
 

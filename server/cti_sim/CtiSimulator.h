@@ -106,12 +106,18 @@ class CtiSimulator {
   void setRingTimeout(int ms);
   void setLoginResult(int code);   // forced login result; 0 = normal
   void setLogoutResult(int code);  // logouts answer this and keep the agent; 0 = normal
-  void restart();                  // forgets every login and call
+  // Off: the agent-list reply carries no records (the list goes out on the
+  // event stream only).
+  void setAgentListInReply(bool on);
+  void restart();  // forgets every login and call
 
   // --- telephony service --------------------------------------------------
   // Returns how many connected clients the request went to.
   int pushDial(const QString &ext, const QString &number, const QString &cid = {});
   int pushRaw(const QStringList &fields);
+  // Bytes as they are, in one write, at once (several requests in one read of
+  // the client, a broken request).
+  int pushBytes(const QByteArray &bytes);
   int telephonyClients() const;
 
   // --- inspection ---------------------------------------------------------

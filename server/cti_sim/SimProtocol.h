@@ -116,6 +116,9 @@ struct QueuedCall {
   QString serviceNo;
   QStringList agentIds;  // agents the call may go to (plain IDs)
   qint64 sinceMs = 0;
+  // Put here by a forced transfer to a busy colleague: it rings at that
+  // colleague (agentIds' only entry) as soon as he is waiting again.
+  bool forced = false;
 };
 // Flat list of four-field groups: DNIS, ANI, service number, "key-id|key-id".
 // A withheld caller, or a call meant for no agent in particular, leaves its

@@ -115,6 +115,10 @@ void TestRemoteViewer::closeButtonClosesTheWindow() {
 void TestRemoteViewer::programStartedElsewhereShowsItsOwnPage() {
   const QString program = QStringLiteral(QV_REMOTE_VIEWER);
   QVERIFY(QFileInfo::exists(QFileInfo(program).dir().filePath("RX730_Remot")));
+  // Beside the host under the name the console starts (its application folder).
+  QCOMPARE(QFileInfo(program).fileName(), QStringLiteral("dRX730_Remote"));
+  QCOMPARE(QFileInfo(program).absolutePath(),
+           QFileInfo(QStringLiteral(QV_HOST_PROGRAM)).absolutePath());
 
   // A decoy page in the working folder, and one named as an argument: neither is shown.
   QTemporaryDir work;

@@ -1,0 +1,66 @@
+#include "console/ConsoleTransfer.h"
+
+#include <QLineEdit>
+#include <memory>
+
+#include "console/CtiRequestClient.h"
+#include "data/uDB_Query.h"
+
+namespace qv {
+
+ConsoleTransfer::ConsoleTransfer(ConsoleState &state, Deps deps)
+    : m_state(state), m_deps(std::move(deps)) {}
+
+TfrmCTITransfer_MV36::Links ConsoleTransfer::links(std::shared_ptr<TransferChoice> choice) {
+  TfrmCTITransfer_MV36::Links l;
+  l.log = m_deps.log;
+  l.dataModule = m_deps.dataModule ? m_deps.dataModule() : nullptr;
+  CtiRequestClient *cti = m_deps.cti;
+  l.agentListRequest = [cti] { return cti->Get_MQ_AgentList(); };
+  l.errorText = [](int code) { return CtiRequestClient::CTI_MQ_ErrorToMsg(code); };
+  l.stateText = [](int code) { return stateText(code); };
+  l.transferCall = [cti](const QString &target, int mode) {
+    return cti->CTI_MQ_TransferCall(target, mode);
+  };
+  l.transferCallQx = [cti](const QString &target, const QString &id, int mode) {
+    return cti->CTI_MQ_TransferCall_Qx(target, id, mode);
+  };
+  auto calls = m_deps.calls;
+  l.hold = [calls] {
+    if (CallControls *c = calls()) c->bHoldClick();
+  };
+  l.hangup = [calls] {
+    if (CallControls *c = calls()) c->bAgent_HangupClick();
+  };
+  l.callLogPanelOpen = m_deps.callLogPanelOpen;
+  QPointer<QWidget> console = m_deps.console;
+  l.consoleRect = [console] {
+    if (!console) return QRect();
+    return QRect(console->mapToGlobal(QPoint(0, 0)), console->size());
+  };
+  l.closed = [choice](TfrmCTITransfer_MV36 *d) {
+    choice->routingChosen = d->bDBRouting;
+    choice->branchName = d->sDBRouting_Name;
+    choice->branchCode = d->iDBRouting_Code;
+  };
+  return l;
+}
+
+TfrmCTITransfer_MV36 *ConsoleTransfer::create(const QString &presetTarget, const QString &presetCid,
+                                              std::shared_ptr<TransferChoice> choice) {
+  auto *d = new TfrmCTITransfer_MV36(m_state, links(std::move(choice)), m_deps.console);
+  m_dialog = d;
+  d->bShowOption = true;
+  if (!presetTarget.isNull()) d->ePhoneNum->setText(presetTarget);
+  if (!presetCid.isNull()) d->eCID->setText(presetCid);
+  return d;
+}
+
+TransferChoice ConsoleTransfer::open(const QString &presetTarget, const QString &presetCid) {
+  auto choice = std::make_shared<TransferChoice>();
+  create(presetTarget, presetCid, choice)->exec();
+  if (m_dialog) m_dialog->deleteLater();
+  return *choice;
+}
+
+}  // namespace qv

@@ -1,0 +1,41 @@
+#pragma once
+// The waiting-customer dialog as the console keeps it: created when the queue
+// information has calls to show, refilled on each update, closed when there
+// is nothing to show; it frees itself and the console forgets it.
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+
+#include "common/uGlobal.h"
+#include "views/uIntercept.h"
+
+namespace qv {
+
+class CtiRequestClient;
+
+class ConsoleWaiting {
+ public:
+  ConsoleWaiting(ConsoleState &state, QWidget *console, CtiRequestClient &cti,
+                 std::function<void(const QString &)> log);
+  ~ConsoleWaiting();
+  ConsoleWaiting(const ConsoleWaiting &) = delete;
+  ConsoleWaiting &operator=(const ConsoleWaiting &) = delete;
+
+  // Fills the dialog (creating it when needed) and shows it if hidden.
+  void show(const QList<InterceptRow> &rows, int calls);
+  // Closes the dialog if it is open.
+  void close();
+  TfrmIntercept_MV36 *dialog() const { return m_dialog.data(); }
+  // The random draw of the pick-up wait (tests fix it).
+  void setDraw(std::function<int()> draw) { m_draw = std::move(draw); }
+
+ private:
+  ConsoleState &m_state;
+  QPointer<QWidget> m_console;
+  CtiRequestClient &m_cti;
+  std::function<void(const QString &)> m_log;
+  std::function<int()> m_draw;
+  QPointer<TfrmIntercept_MV36> m_dialog;
+};
+
+}  // namespace qv
