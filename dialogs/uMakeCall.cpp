@@ -660,6 +660,11 @@ void TfrmMakeCall_MV36::closeEvent(QCloseEvent *e) {
   QDialog::closeEvent(e);  // the window's close button: "Cancel"
 }
 
+void TfrmMakeCall_MV36::keyPressEvent(QKeyEvent *e) {
+  if (e->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(e);
+}
+
 void TfrmMakeCall_MV36::done(int r) {
   if (!m_closed) {
     FormCloseQuery();

@@ -123,6 +123,10 @@ class TfrmMakeCall_MV36 : public QDialog, public MessageTarget {
  public slots:
   void done(int r) override;
 
+ protected:
+  // Esc is no way out: only "종료" and the window's close button cancel.
+  void keyPressEvent(QKeyEvent *e) override;
+
  private:
   void FormCreate();
   void FormShow();

@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QMenu>
@@ -435,6 +436,11 @@ void TfrmExtension_MakeCall_MV36::N1Click() {
 }
 
 // --- closing ------------------------------------------------------------------------
+
+void TfrmExtension_MakeCall_MV36::keyPressEvent(QKeyEvent *e) {
+  if (e->key() == Qt::Key_Escape) return;
+  QDialog::keyPressEvent(e);
+}
 
 void TfrmExtension_MakeCall_MV36::done(int r) {
   if (!m_closed) {

@@ -98,6 +98,10 @@ class TfrmExtension_MakeCall_MV36 : public QDialog {
  public slots:
   void done(int r) override;
 
+ protected:
+  // Esc is no way out: only "종료" and the window's close button cancel.
+  void keyPressEvent(QKeyEvent *e) override;
+
  private:
   void FormCreate();
   void FormCloseQuery();

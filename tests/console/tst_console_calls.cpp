@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "common/uUtil.h"
+#include "console/ConsoleDial.h"
 #include "console/ConsolePopup.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
@@ -239,8 +240,7 @@ class TestConsoleCalls : public QObject {
         << false << QPoint(160, 40) << QStringList{req(21200, "3"), req(21200, "3")} << "";
     QTest::newRow("work, F7 off") << false << QPoint(240, 40)
                                   << QStringList{req(21200, "15"), req(21200, "15")} << "";
-    QTest::newRow("extension tree") << true << QPoint(470, 10) << QStringList()
-                                    << "[전화걸기] 조직도 창이 없어 전화를 걸 수 없습니다 (mode 2)";
+    // "조직도" opens the extension dial tree: stripOpensExtensionTree.
     // "설정" opens the settings dialog: settingsArea below.
     // "통화내역" opens the call-history window: tst_history_console.
   }
@@ -257,6 +257,25 @@ class TestConsoleCalls : public QObject {
     QTest::mouseClick(strip, Qt::LeftButton, {}, at);
     QCOMPARE(this->sent(), sent);
     if (!logLine.isEmpty()) QVERIFY2(logText().contains("] " + logLine), qPrintable(logLine));
+  }
+
+  // "조직도" opens the extension dial tree modally (its agent list request
+  // first); cancelled, nothing is dialled.
+  void stripOpensExtensionTree() {
+    test::MsgBoxRecorder boxes;  // the tree's queries find no database here
+    c->state().login.ctiState = 11;
+    sim->clearReceivedRequests();
+    bool opened = false;
+    QTimer::singleShot(0, this, [&] {
+      QTRY_VERIFY(c->dialWindows().extensionDialog());
+      opened = true;
+      c->dialWindows().extensionDialog()->reject();
+    });
+    auto *strip = c->findChild<HotSpotImage *>("HotSpotImage1");
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(470, 10));
+    QVERIFY(opened);
+    QCOMPARE(sent(), QStringList{req(22300)});
+    QVERIFY(!c->dialWindows().extensionDialog());
   }
 
   // "설정" opens the one settings dialog, logged in; the same one on a second click.

@@ -476,6 +476,9 @@ class TestMakeCall : public QObject {
     QPointer<TfrmMakeCall_MV36> d = open();
     d->move(123, 77);
     QTRY_COMPARE(d->pos(), QPoint(123, 77));
+    QTest::keyClick(d->eDialNum, Qt::Key_Escape);  // not a way out
+    QVERIFY(d->isVisible());
+    QCOMPARE(m_closedCalls, 0);
     m_historyOpen = true;
     d->HotSpotImage1->hotSpotClick(d->HotSpotImage1->hotSpots().first());  // "종료"
     QCOMPARE(d->result(), int(QDialog::Rejected));
