@@ -5,13 +5,17 @@
 // after which the console asks to store the routing and stores it.
 #include <QtTest>
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 
 #include "platform/registry.h"
+#include "platform/widgets/TileList.h"
 #include "tests/control/LoginE2E.h"
 #include "tests/data/DataTestDb.h"
 #include "tests/support/TestEnv.h"
@@ -129,6 +133,59 @@ class tst_transfer_e2e : public QObject {
     // waiting is on).
     QCOMPARE(box.boxes().size(), 0);
     QCOMPARE(texts(CHANGE_STATE), QStringList{"21200,dk01,agent01,4001,15"});
+  }
+
+  // "돌려주기" on agent02's tile of the state board opens the transfer dialog
+  // preset to agent02's extension and the call's dialled number.
+  void boardHandsCustomerBack() {
+    auto a = e.loggedIn("agent01", "4001");
+    QVERIFY(a);
+    auto b = e.loggedIn("agent02", "4002");
+    QVERIFY(b);
+    QVERIFY(e.sim->setAgentState("4002", 3));
+    QVERIFY(!e.sim->ring("4001", CUSTOMER, "0215881002").isEmpty());
+    QTRY_COMPARE(a->eventsOf(dispid::OnRX730_Ring).size(), 1);
+    child<QPushButton>(a->widget(), "bAnswer")->click();
+    QTRY_COMPARE(e.sim->agent("4001")->state, 4);
+    QTRY_VERIFY(child<QAbstractButton>(a->widget(), "bAgent_State")->text().contains("상담중"));
+    QWidget *board = a->widget()->findChild<QWidget *>("frmCTI_Agent_State");
+    QVERIFY(board);
+    auto *tiles = board->findChild<TileList *>("AdvSmoothTileList1");
+    QVERIFY(tiles);
+    int tile = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          for (int t = 0; t < tiles->count(); ++t)
+            if (tiles->content(t).contains(QStringLiteral("이서연"))) tile = t;
+          return tile >= 0;
+        }(),
+        10000);
+    const QPoint p = tiles->tileRect(tile).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, p, tiles->mapToGlobal(p));
+    QApplication::sendEvent(tiles, &menu);
+    auto *pmTransfer = board->findChild<QAction *>("pmTransfer");
+    QVERIFY(pmTransfer && pmTransfer->isVisible());
+    board->findChild<QMenu *>("AdvPopupMenu1")->hide();
+    e.sim->clearReceivedRequests();
+
+    QString preset;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      if (!QTest::qWaitFor([] { return openDialog() != nullptr; }, 10000)) return;
+      shown = true;
+      QWidget *d = openDialog();
+      preset = child<QLineEdit>(d, "ePhoneNum")->text() + "/" + child<QLineEdit>(d, "eCID")->text();
+      child<QPushButton>(d, "bMakeCall")->click();
+      auto *done = child<QPushButton>(d, "bTransferDone");
+      if (!QTest::qWaitFor([&] { return done->isEnabled(); }, 3000)) return;
+      done->click();
+    });
+    pmTransfer->trigger();
+    QVERIFY(shown);
+    QCOMPARE(preset, QString("4002/0215881002"));
+    QCOMPARE(texts(TRANSFER), QStringList{"21700,dk01,agent01,4001,4002,1"});
+    QTRY_COMPARE(b->eventsOf(dispid::OnRX730_Ring).size(), 1);
+    QCOMPARE(args(b->eventsOf(dispid::OnRX730_Ring)[0]).value(1), CUSTOMER);
   }
 
   // A call of the DB-routing service goes to a branch (double click on its
