@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
@@ -186,6 +187,39 @@ class tst_transfer_e2e : public QObject {
     QCOMPARE(texts(TRANSFER), QStringList{"21700,dk01,agent01,4001,4002,1"});
     QTRY_COMPARE(b->eventsOf(dispid::OnRX730_Ring).size(), 1);
     QCOMPARE(args(b->eventsOf(dispid::OnRX730_Ring)[0]).value(1), CUSTOMER);
+  }
+
+  // A double click on the queue list's "대기고객" line asks for the waiting
+  // customers; the next queue information opens them, and a press on a row
+  // picks that customer's call up: it rings at the agent.
+  void waitingCustomerPickedUp() {
+    auto a = e.loggedIn("agent01", "4001");
+    QVERIFY(a);
+    QVERIFY(e.sim->setAgentState("4001", 3));
+    e.sim->setQueue("dk01", {{"", "01040400001", "0215881001", "15881001", {"agent03"}, 0, false},
+                             {"", "01040400002", "0215881003", "15881003", {"agent03"}, 0, false}});
+    e.sim->setQueueInterval(300);
+    auto *list = child<QListWidget>(a->widget(), "lbMonitor");
+    QTRY_VERIFY(list->count() == 3 && list->item(0)->text().contains("대기고객:  02 명"));
+    QTest::qWait(700);
+    QWidget *d = nullptr;
+    auto findDialog = [&] {
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmIntercept_MV36") && w->isVisible()) d = w;
+      return d != nullptr;
+    };
+    QVERIFY(!findDialog());  // not asked for, not shown by itself
+    list->itemDoubleClicked(list->item(0));
+    QTRY_VERIFY(findDialog());
+    auto *grid = child<QTableWidget>(d, "adsg_CIDList");
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->item(0, 2)->text(), QString("01040400002"));
+    e.sim->clearReceivedRequests();
+    grid->cellWidget(0, 1)->findChild<QPushButton *>()->click();
+    QCOMPARE(texts(22400), QStringList{"22400,dk01,agent01,4001,agent01,01040400002,agent01"});
+    QTRY_COMPARE(a->eventsOf(dispid::OnRX730_Ring).size(), 1);
+    QCOMPARE(args(a->eventsOf(dispid::OnRX730_Ring)[0]).value(1), QString("01040400002"));
+    QCOMPARE(e.sim->queue("dk01").size(), 1);
   }
 
   // A call of the DB-routing service goes to a branch (double click on its
