@@ -56,6 +56,9 @@ struct DialValues {
   QString dialCid;
   QString lastDialNumber;
   QString defaultCid;
+  // Lets the agent type the caller ID in the dial dialogs (off: only from
+  // their lists).
+  bool cidEditable = false;
 };
 
 // Flags read from the settings store (see readConsoleSettings).
@@ -86,6 +89,7 @@ struct ConsoleSettings {
   QString lastTryCid;
   bool callPopupWink = false;   // the popup's VIP blink starts off at each read
   bool callLogSeparate = true;  // call history in its own window
+  bool autoHangup = false;      // kept for the settings dialog; nothing acts on it
 };
 
 // Options of the logged-in agent, loaded from the database at login.
@@ -147,6 +151,12 @@ struct PopupShared {
   QString pendingPacket;  // call-server packet the bridge sends next
 };
 
+// Shared by the three call-history views while the console lives.
+struct HistoryShared {
+  bool largeSearchConfirmed = false;  // a search above 500 rows was accepted once
+  int otherRecordingPlays = 0;        // confirmed plays of other agents' recordings
+};
+
 // Console mode texts.
 inline const QString MODE_MAKE_CALL = QStringLiteral("MAKE_CALL");
 inline const QString MODE_MAKECALL_AGENT = QStringLiteral("MAKECALL_AGENT");
@@ -179,6 +189,7 @@ struct ConsoleState {
   QMutex connListLock;
   CallFlags flags;
   QueueCounters queue;
+  HistoryShared history;
 };
 
 }  // namespace qv

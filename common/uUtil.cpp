@@ -84,19 +84,45 @@ QString logEscaped(const QString &text) {
   return out;
 }
 
-// Writes all of `data` to `path` (appending, creating the file); false on any error.
-// The file holds customers' numbers: only its owner may read it. A file that
-// others can read (made by an earlier version or by hand) loses those bits.
-bool appendToFile(const QByteArray &path, const QByteArray &data) {
-  const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+// The log file stays open between lines: opening and closing it for each
+// line cost more than writing the line. Guarded by logLock().
+struct OpenLog {
+  QByteArray path;
+  int fd = -1;
+};
+
+OpenLog &openLog() {
+  static OpenLog l;
+  return l;
+}
+
+// Appends all of `data` to the log file `path` (creating it); false on any
+// error. Another day or folder, or a file removed (or replaced) meanwhile,
+// opens `path` afresh. The file holds customers' numbers: only its owner may read
+// it. A file that others can read (made by an earlier version or by hand)
+// loses those bits.
+bool appendToLog(const QByteArray &path, const QByteArray &data) {
+  OpenLog &l = openLog();
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && (st.st_mode & 077) != 0) ::fchmod(fd, st.st_mode & 0700);
+  if (l.fd >= 0 && (l.path != path || ::fstat(l.fd, &st) != 0 || st.st_nlink == 0)) {
+    ::close(l.fd);
+    l.fd = -1;
+  }
+  if (l.fd < 0) {
+    const int fd = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    if (::fstat(fd, &st) != 0) {
+      ::close(fd);
+      return false;
+    }
+    l = {path, fd};
+  }
+  if ((st.st_mode & 077) != 0) ::fchmod(l.fd, st.st_mode & 0700);
   const char *p = data.constData();
   qsizetype left = data.size();
   bool ok = true;
   while (left > 0) {
-    const ssize_t n = ::write(fd, p, size_t(left));
+    const ssize_t n = ::write(l.fd, p, size_t(left));
     if (n < 0) {
       if (errno == EINTR) continue;
       ok = false;
@@ -105,7 +131,22 @@ bool appendToFile(const QByteArray &path, const QByteArray &data) {
     p += n;
     left -= n;
   }
-  ::close(fd);
+  // A full disk can take part of the line and refuse the rest: take the part
+  // back, or the next line would be glued to it. Only while the part is still
+  // the end of the file (another process may have appended since).
+  if (!ok && left < data.size()) {
+    const off_t end = ::lseek(l.fd, 0, SEEK_CUR);
+    struct stat now {};
+    if (end >= 0 && ::fstat(l.fd, &now) == 0 && now.st_size == end) {
+      const int rc = ::ftruncate(l.fd, end - off_t(data.size() - left));
+      (void)rc;  // nothing more to do: logging never fails its caller
+    }
+  }
+  if (!ok) {
+    // The next line opens the file afresh (the folder may be back by then).
+    ::close(l.fd);
+    l.fd = -1;
+  }
   return ok;
 }
 
@@ -139,7 +180,7 @@ void Log_Write(int level, const QString &text) {
 
     // One write per line under the lock, so lines of different threads never mix.
     std::lock_guard<std::mutex> lock(logLock());
-    appendToFile(path, data);
+    appendToLog(path, data);
   } catch (...) {
     // Logging never fails its caller.
   }

@@ -249,9 +249,11 @@ int LoginSequence::fAgent_Login(const QString &sLogin_ID, const QString &sLogin_
   dm.SELECT_Tel_Server();
   dm.SELECT_Quorvane_CallLog_Option_Result();
 
-  // 7. The telephony socket client is not part of this build yet.
-  if (dm.values().ltapiUse == 1)
-    log(QStringLiteral("[fun]Tapi socket client not available in this build: not started"));
+  // 7.
+  if (dm.values().ltapiUse == 1) {
+    if (!m_hooks.startTapi || !m_hooks.startTapi())
+      log(QStringLiteral("[fun]Thead Tapi Socket Error!!!!!....."));
+  }
 
   // 8.
   banner(HEAD + QStringLiteral("    전화기와 연결중 입니다. 잠시만 기다려 주세요!!</B>"), 11,
@@ -270,8 +272,7 @@ int LoginSequence::fAgent_Login(const QString &sLogin_ID, const QString &sLogin_
       m_hooks.loadQueueAlarm && m_hooks.loadQueueAlarm(m_state.settings.queueAlarmFile);
   const bool callServer = m_state.settings.personCallServer;
   if (m_hooks.callServerEntry) m_hooks.callServerEntry(callServer);
-  if (callServer)
-    log(QStringLiteral("[fun]Call-server bridge not available in this build: not started"));
+  if (callServer && m_hooks.createBridge) m_hooks.createBridge();
 
   // 12. A login from the host replaces whatever automatic attempt was pending.
   m_state.mapOpened = false;

@@ -74,6 +74,8 @@ struct LoginHooks {
   std::function<void()> showDialSet;           // dial button set and its group boxes
   std::function<bool(const QString &file)> loadQueueAlarm;  // true when the file exists
   std::function<void(bool on)> callServerEntry;             // tray entry "콜서버"
+  std::function<bool()> startTapi;     // telephony socket client; false when it failed
+  std::function<void()> createBridge;  // call-server bridge, unless it exists
   std::function<void(const QStringList &)> setQueueLines;   // lbMonitor
   std::function<void()> stopAutoWait;                       // timeAutoWait
   // Notifications: WM_USER + code with a text, to the control and to the two

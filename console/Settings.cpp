@@ -22,26 +22,6 @@ int readMakeCallOption() {
 
 }  // namespace
 
-bool settingYes(const QString &text) {
-  return text == QLatin1String("Y");
-}
-
-bool settingOnUnlessNo(const QString &text) {
-  return text != QLatin1String("N");
-}
-
-int settingInt(const QString &text, int fallback) {
-  bool ok = false;
-  const int v = text.trimmed().toInt(&ok);
-  return ok ? v : fallback;
-}
-
-int settingDialOption(const QString &text) {
-  if (text == QLatin1String("1")) return 1;
-  if (text == QLatin1String("2")) return 2;
-  return 3;
-}
-
 ConsoleSettings readConsoleSettings() {
   ConsoleSettings s;
   const QString li = QStringLiteral("LoginInfo");

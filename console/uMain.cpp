@@ -22,13 +22,17 @@
 #include "common/Clock.h"
 #include "common/uUtil.h"
 #include "console/CallControls.h"
+#include "console/ConsoleAux.h"
+#include "console/ConsoleDial.h"
 #include "console/ConsoleHotKeys.h"
 #include "console/ConsolePopup.h"
 #include "console/ConsoleTransfer.h"
 #include "console/ConsoleWaiting.h"
+#include "console/ConsoleSetting.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "console/LoginSequence.h"
+#include "console/PartnerLinks.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "platform/hotkeys.h"
@@ -82,12 +86,12 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   pmRemote = item("pmRemote", QStringLiteral("원격지원"));
   pmClose = item("pmClose", QStringLiteral("종 료"));
   pmCallServer->setEnabled(false);
+  connect(pmCallServer, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmCallServerClick);
+  connect(pmSetting, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmSettingClick);
   connect(pmOpen, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmOpenClick);
   connect(N1, &QAction::triggered, this, &TfrmMain_MV36_Agent::N1Click);
   connect(pmRemote, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmRemoteClick);
   connect(pmClose, &QAction::triggered, this, &TfrmMain_MV36_Agent::pmCloseClick);
-  // pmCallServer shows the call-server bridge form and pmSetting the settings
-  // dialog; both arrive with those forms.
 
   TrayIcon1 = new QSystemTrayIcon(QIcon(renderSvg(":/console/tray.svg")), this);
   TrayIcon1->setObjectName("TrayIcon1");
@@ -133,12 +137,12 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
     m_view->Hotimage_Visible(StripView::SET_DIAL);
     m_view->showGroupBoxes(false, false, true);
   };
-  login.loadQueueAlarm = [this](const QString &file) {
-    if (file.isEmpty() || !QFileInfo::exists(file)) return false;
-    m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
-    return true;
-  };
+  login.loadQueueAlarm = [this](const QString &file) { return loadQueueAlarm(file); };
   login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
+  login.startTapi = [this] { return m_partners->startTapi(); };
+  login.createBridge = [this] {
+    m_partners->createBridge(telServerCompanies(m_login->dataModule().tables()));
+  };
   login.setQueueLines = [this](const QStringList &lines) {
     m_view->lbMonitor->clear();
     m_view->lbMonitor->addItems(lines);
@@ -150,10 +154,14 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
       if (h) sendMessage(h, WM_USER + code, 0, 0, text);
   };
   login.dispatch = [this](const Message &m) { return wndProc(m); };
+  m_partners = std::make_unique<PartnerLinks>(
+      m_state, handle(), [this](const QString &t) { ShowListBox(t); },
+      [this] { return &m_login->dataModule(); });
   m_login = std::make_unique<LoginSequence>(
       m_state, *m_cti, LoginTimers{timerAuto_Login, timerMQ_Fail, timerClose, timerLive},
       std::move(login));
   wireCallHandling();
+  wireAuxiliary();
 
   FormCreate();
   listenForOtherPrograms();
@@ -166,6 +174,7 @@ TfrmMain_MV36_Agent::~TfrmMain_MV36_Agent() {
 
 void TfrmMain_MV36_Agent::shutdown() {
   m_login->shutdown();
+  m_partners->stopTapi();
 }
 
 void TfrmMain_MV36_Agent::setDataModule(TdmMySql_MV36 *dm) {
@@ -319,8 +328,7 @@ int TfrmMain_MV36_Agent::FunClose() {
   m_state.login.ctiLogin = false;
   m_state.login.connected = false;
   serviceDirectory().release();
-  // The telephony socket thread, when in use, is asked to terminate here; a
-  // failure logs "[fun]Thead Tapi Socket Terminate Error!!!!!.....".
+  if (m_partners->tapi()) m_partners->stopTapi();
   m_hotKeys->unregisterAll();
 
   showLogoutBanner();
@@ -338,6 +346,10 @@ int TfrmMain_MV36_Agent::fAgent_Login(const QString &agentId, const QString &pwd
 
 int TfrmMain_MV36_Agent::fMake_Call(const QString &number, const QString &cid) {
   return m_calls->fMake_Call(number, cid);
+}
+
+void TfrmMain_MV36_Agent::Agent_MakeCall_MV36(const QString &strTelNo, int iOption) {
+  m_calls->Agent_MakeCall_MV36(strTelNo, iOption);
 }
 
 int TfrmMain_MV36_Agent::hotKeyId(const QString &name) const {
@@ -408,7 +420,7 @@ void TfrmMain_MV36_Agent::HotSpotImage1HotSpotClick(const HotSpot &spot) {
     m_calls->mWorkClick();
   // By hint as well: with the F6/F7 option off the state areas carry the bare word.
   if (spot.hint == QStringLiteral("설정"))
-    ShowListBox(QStringLiteral("[설정] 설정 창이 없습니다"));
+    bSettingClick();
   else if (spot.hint == QStringLiteral("상담대기"))
     m_calls->mWaitCallClick();
   else if (spot.hint == QStringLiteral("업무처리"))
@@ -416,7 +428,7 @@ void TfrmMain_MV36_Agent::HotSpotImage1HotSpotClick(const HotSpot &spot) {
   else if (spot.hint == QStringLiteral("조직도"))
     m_calls->bAgent_List_StateClick();
   else if (spot.hint == QStringLiteral("통화내역"))
-    ShowListBox(QStringLiteral("[통화내역] 통화내역 창이 없습니다"));
+    bCallLog_ViewerClick();
   else if (spot.hint == QStringLiteral("팝업"))
     m_dispatch->USER_Call_Popup();
   m_view->HotSpotImage1->releaseAll();
@@ -493,7 +505,61 @@ void TfrmMain_MV36_Agent::bInfoClick() {
 }
 
 void TfrmMain_MV36_Agent::pmRemoteClick() {
-  Program_Run(m_state.appFolder, QStringLiteral("dRX730_Remote"), QString(), QStringLiteral("ONE"));
+  Remote_Support_Run(m_state.appFolder);
+}
+
+TfrmSetting_MV36 *TfrmMain_MV36_Agent::settingDialog() const {
+  return m_setting->dialog();
+}
+
+bool TfrmMain_MV36_Agent::loadQueueAlarm(const QString &file) {
+  if (file.isEmpty() || !QFileInfo::exists(file)) return false;
+  m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
+  return true;
+}
+
+void TfrmMain_MV36_Agent::bCallLog_ViewerClick() {
+  m_aux->bCallLog_ViewerClick();
+}
+
+void TfrmMain_MV36_Agent::bSettingClick() {
+  m_aux->bSettingClick();
+}
+
+void TfrmMain_MV36_Agent::pmSettingClick() {
+  bSettingClick();
+}
+
+void TfrmMain_MV36_Agent::pmCallServerClick() {
+  m_aux->pmCallServerClick();
+}
+
+void TfrmMain_MV36_Agent::wireAuxiliary() {
+  auto links = [this] {
+    HistoryLinks l;
+    l.state = &m_state;
+    l.dataModule = &m_login->dataModule();
+    l.stopAutoWait = [this] { timeAutoWait->stop(); };
+    l.makeCall = [this](const QString &shown, int mode) {
+      m_calls->Agent_MakeCall_MV36(shown, mode);
+    };
+    l.playRecord = [this](const QString &agent, const QString &exten, const QString &callNo) {
+      return m_cti->MQ_Play_RecordFile(agent, exten, callNo);
+    };
+    l.stopRecord = [this](const QString &agent, const QString &exten) {
+      return m_cti->Get_Play_RecordFile_Stop(agent, exten);
+    };
+    l.log = [this](const QString &t) { ShowListBox(t); };
+    return l;
+  };
+  m_aux = std::make_unique<ConsoleAux>(
+      m_state, links, m_view->Panel2, [this] { return window(); },
+      [this](const QString &t) { ShowListBox(t); });
+  m_aux->setCallServerOpener([this] { m_partners->pmCallServerClick(); });
+  connect(m_view->bCallLog_Viewer, &QPushButton::clicked, this,
+          &TfrmMain_MV36_Agent::bCallLog_ViewerClick);
+  connect(m_view->bSetting, &QPushButton::clicked, this, &TfrmMain_MV36_Agent::bSettingClick);
+  m_aux->setSettingsOpener([this] { m_setting->bSettingClick(); });
 }
 
 void TfrmMain_MV36_Agent::timerLiveTimer() {
@@ -533,7 +599,32 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   m_popup = std::make_unique<ConsolePopup>(
       m_state, this, [this](const QString &t) { ShowListBox(t); },
       [this] { return &m_login->dataModule(); });
+  m_popup->setBridgeWindow([this] { return m_partners->bridgeWindow(); });
   c.closePopup = [this] { return m_popup->closeNewest(); };
+  SettingHooks st;
+  st.consolePosition = [this] { return pos(); };
+  st.loadQueueAlarm = [this](const QString &file) { loadQueueAlarm(file); };
+  st.infoBox = [this] { bInfoClick(); };
+  st.callServer = [this] { pmCallServerClick(); };
+  st.log = [this](const QString &t) { ShowListBox(t); };
+  m_setting = std::make_unique<ConsoleSetting>(m_state, this, std::move(st));
+  ConsoleDial::Links dl;
+  dl.log = [this](const QString &t) { ShowListBox(t); };
+  dl.dataModule = [this] { return &m_login->dataModule(); };
+  dl.consoleGeometry = [this] { return window()->frameGeometry(); };
+  dl.historyOpen = [this] { return m_aux && m_aux->panelOpen(); };
+  dl.placeCall = [this](const QString &number, const QString &cid) {
+    m_cti->CTI_MQ_SetCallerID(cid);
+    m_cti->CTI_MQ_Makecall(number, 4, true, 3);
+  };
+  dl.cti = [this] { return m_cti.get(); };
+  m_dial = std::make_unique<ConsoleDial>(m_state, this, std::move(dl));
+  c.extensionTree = [this] { return m_dial->extensionTree(); };
+  c.dialDialog = [this](const QString &preset) { return m_dial->dialDialog(preset); };
+  c.showDialInfo = [this](const QString &caption, const QString &number, const QString &cid) {
+    m_dial->showDialInfo(caption, number, cid);
+  };
+  c.closeDialInfo = [this] { m_dial->closeDialInfo(); };
   ConsoleTransfer::Deps td;
   td.console = this;
   td.cti = m_cti.get();
@@ -577,6 +668,11 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   };
   d.bringToFront = [this] { bringToFront(); };
   d.ringPopup = [this](const RingPopupData &p) { m_popup->open(p); };
+  d.callServers = [this](const QString &ani, const QString &dnis, const QString &serviceNo) {
+    m_partners->sends().OnRing(ani, dnis, serviceNo);
+  };
+  d.dialDialogOpen = [this] { return m_dial->dialDialogOpen(); };
+  d.sendToDialDialog = [this](unsigned msg) { m_dial->sendToDialDialog(msg); };
   d.closeWaitingDialog = [this] { m_waiting->close(); };
   d.showWaitingDialog = [this](const QList<WaitingCustomerRow> &rows, int calls) {
     m_waiting->show(rows, calls);
@@ -626,6 +722,10 @@ QMediaPlayer *TfrmMain_MV36_Agent::alarmPlayer() {
     connect(p, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
       if (s == QMediaPlayer::EndOfMedia) m_dispatch->mp_mv36Notify(true);
     });
+    connect(p, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &text) {
+              ShowListBox(QStringLiteral("[mp_mv36Notify] 알람을 Play--- ERROR ") + text);
+            });
   }
   return p;
 }

@@ -24,9 +24,14 @@ class CallControls;
 class EventDispatch;
 class MessageServer;
 class ConsolePopup;
+class ConsoleSetting;
+class TfrmSetting_MV36;
+class ConsoleDial;
+class ConsoleAux;
 class ConsoleTransfer;
 class ConsoleWaiting;
 class LoginSequence;
+class PartnerLinks;
 class TdmMySql_MV36;
 struct HotSpot;
 }  // namespace qv
@@ -71,7 +76,15 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void pmOpenClick();
   void bOpacityClick();
   void bInfoClick();
+  // Remote support: the viewer beside the host (the settings dialog starts the same).
   void pmRemoteClick();
+  // Strip and tray entries that open windows; each entry calls one of these.
+  void bCallLog_ViewerClick();  // "통화내역", bCallLog_Viewer
+  void bSettingClick();         // "설정", bSetting
+  void pmSettingClick();        // tray "설   정"
+  void pmCallServerClick();     // tray "콜서버"
+  // The settings dialog while it is open (one instance, shown again while open).
+  qv::TfrmSetting_MV36 *settingDialog() const;
 
   // Host notifications: WM_USER + code sent to the control's window.
   qv::LRESULT Host_Notify(unsigned code, const QString &text = {});
@@ -87,6 +100,13 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   qv::EventDispatch &dispatch() { return *m_dispatch; }
   // The incoming-call popups; holds the newest.
   qv::ConsolePopup &popups() { return *m_popup; }
+  // The dial dialog, the dial information windows and the extension tree.
+  qv::ConsoleDial &dialWindows() { return *m_dial; }
+  // Dials as the strip does: mode 1 opens the dial dialog with the number,
+  // mode 2 the extension tree, mode 3 dials the dial values at once.
+  void Agent_MakeCall_MV36(const QString &strTelNo, int iOption);
+  // Call-history window and the openers of the settings and call-server windows.
+  qv::ConsoleAux &aux() { return *m_aux; }
   // The transfer dialog (strip and state board) and the waiting customers.
   qv::ConsoleTransfer &transfer() { return *m_transfer; }
   qv::ConsoleWaiting &waiting() { return *m_waiting; }
@@ -96,6 +116,8 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   int OnMQAgentList(const QString &strAgentList, int iFlag);
   void timerLiveTimer();
   qv::LoginSequence &login() { return *m_login; }
+  // Telephony socket client, call-server bridge and the sends to the partners.
+  qv::PartnerLinks &partners() { return *m_partners; }
   int alphaBlendValue() const { return m_alphaBlendValue; }
   // Identifier of a hotkey name (its global atom); 0 when not registered.
   int hotKeyId(const QString &name) const;
@@ -109,8 +131,11 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void HotSpotImage1HotSpotClick(const qv::HotSpot &spot);
   void HoldSetClick(const qv::HotSpot &spot);
   void wireCallHandling();
+  void wireAuxiliary();
   void listenForOtherPrograms();
   QMediaPlayer *alarmPlayer();
+  // The queue alarm's file into the media player; false when there is no such file.
+  bool loadQueueAlarm(const QString &file);
   void lbMonitorDblClick();
   void bringToFront();
   void addListLine(const QString &line);
@@ -126,14 +151,18 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::CallControls> m_calls;
   std::unique_ptr<qv::EventDispatch> m_dispatch;
   std::unique_ptr<qv::ConsolePopup> m_popup;
+  std::unique_ptr<qv::ConsoleDial> m_dial;
+  std::unique_ptr<qv::ConsoleAux> m_aux;
   std::unique_ptr<qv::ConsoleTransfer> m_transfer;
   std::unique_ptr<qv::ConsoleWaiting> m_waiting;
   qv::MessageServer *m_messageServer = nullptr;
   bool m_alarmPlayerWired = false;
   std::unique_ptr<qv::LoginSequence> m_login;
+  std::unique_ptr<qv::PartnerLinks> m_partners;  // ends before the state it reads
   bool m_closeRunning = false;
   bool m_shownOnce = false;
   int m_alphaBlendValue = 255;
+  std::unique_ptr<qv::ConsoleSetting> m_setting;  // last: its dialog goes first
 
   QSystemTrayIcon *TrayIcon1 = nullptr;
   QMenu *PopupMenu2 = nullptr;

@@ -23,7 +23,7 @@
 #include "data/DbQuery.h"
 #include "data/uDB_Query.h"
 #include "data/uUserClass.h"
-#include "dialogs/DialogLook.h"
+#include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
 

@@ -18,10 +18,11 @@
 
 #include "common/Clock.h"
 #include "common/uUtil.h"
+#include "links/CallServerPacket.h"
 #include "data/DbConnection.h"
 #include "data/DbQuery.h"
-#include "dialogs/DialogLook.h"
 #include "data/uDB_Query.h"
+#include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
 
@@ -92,10 +93,7 @@ RingPopupBanner RingPopup_Banner(const QString &classCode) {
 }
 
 QString Call_Data_Packet(const QString &ani, const QString &dnis, const QString &serviceNo) {
-  return QStringLiteral("#") + QStringLiteral("2601").rightJustified(4) +
-         QString().rightJustified(4) + QString().rightJustified(20) + QStringLiteral("00") +
-         Only_Digits(ani).leftJustified(15) + Only_Digits(dnis).leftJustified(15) +
-         Only_Digits(serviceNo).leftJustified(15) + QStringLiteral("$");
+  return CallServer_Packet(ani, dnis, serviceNo);
 }
 
 QString Map_Parameters(const QString &lon, const QString &lat, int level) {

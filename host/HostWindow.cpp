@@ -1,5 +1,6 @@
 #include "host/HostWindow.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -7,6 +8,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -51,7 +53,7 @@ HostWindow::HostWindow(QWidget *parent) : QMainWindow(parent) {
   m_controlArea->setContentsMargins(0, 0, 0, 0);
 
   auto *lower = new QWidget(split);
-  auto *lowerRow = new QHBoxLayout(lower);
+  auto *lowerRow = m_lowerRow = new QHBoxLayout(lower);
   lowerRow->setContentsMargins(0, 0, 0, 0);
 
   auto *methods = new QGroupBox(QStringLiteral("Methods"), lower);
@@ -184,6 +186,11 @@ void HostWindow::onEvent(DISPID id, DispParams &params) {
     text += QLatin1Char(' ') + name + QLatin1Char('=') + argText(params[i].value);
   }
   record(text);
+  if (m_listener) m_listener(id, params);
+}
+
+void HostWindow::addPanel(QWidget *panel) {
+  m_lowerRow->addWidget(panel, 0);
 }
 
 HRESULT HostWindow::agentInit() {
@@ -233,6 +240,20 @@ bool HostWindow::screenshot(const QString &path) {
   QWidget *w = m_controlWidget ? m_controlWidget : static_cast<QWidget *>(this);
   const bool ok = w->grab().save(path);
   record((ok ? QStringLiteral("Screenshot ") : QStringLiteral("Screenshot failed ")) + path);
+  return ok;
+}
+
+bool HostWindow::screenShot(const QString &path) {
+  // The part of the screen the program's windows cover.
+  QRect covered;
+  for (QWidget *w : QApplication::topLevelWidgets())
+    if (w->isVisible()) covered |= w->frameGeometry();
+  QPixmap shot;
+  if (QScreen *s = screen())
+    shot = s->grabWindow(0, covered.x(), covered.y(), covered.width(), covered.height());
+  if (shot.isNull()) return screenshot(path);
+  const bool ok = shot.save(path);
+  record((ok ? QStringLiteral("Screen shot ") : QStringLiteral("Screen shot failed ")) + path);
   return ok;
 }
 

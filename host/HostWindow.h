@@ -4,9 +4,11 @@
 #include <QFile>
 #include <QMainWindow>
 #include <QStringList>
+#include <functional>
 
 #include "platform/com/client.h"
 
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QVBoxLayout;
@@ -39,7 +41,19 @@ class HostWindow : public QMainWindow {
   std::optional<int> makeCall(const QString &number, const QString &cid);
 
   bool screenshot(const QString &path);
+  // The whole screen, popups and all, as the agent sees it; the control's
+  // picture where the platform has no screen to grab.
+  bool screenShot(const QString &path);
   void record(const QString &text);
+
+  // The control (created on first use); null when it cannot be created.
+  com::IDispatch *control() { return ensureControl() ? m_control.get() : nullptr; }
+  // Also called with every event of the control (after it is recorded).
+  void setEventListener(std::function<void(com::DISPID, const com::DispParams &)> listener) {
+    m_listener = std::move(listener);
+  }
+  // A panel beside the methods and events (the web bridge's pairings).
+  void addPanel(QWidget *panel);
 
  private:
   std::optional<int> callWithResult(const QString &name, com::DISPID id, com::DispParams params);
@@ -50,6 +64,8 @@ class HostWindow : public QMainWindow {
   uint32_t m_cookie = 0;
   QWidget *m_controlWidget = nullptr;
   QVBoxLayout *m_controlArea = nullptr;
+  QHBoxLayout *m_lowerRow = nullptr;
+  std::function<void(com::DISPID, const com::DispParams &)> m_listener;
   QPlainTextEdit *m_events = nullptr;
   QFile m_eventsFile;
   QLineEdit *eID, *ePWD, *eEXT, *eSERVER, *eCODE, *eNumber, *eCID;

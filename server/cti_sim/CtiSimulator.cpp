@@ -773,9 +773,11 @@ class CtiSimulator::Impl {
 
   // ---- the demo site ---------------------------------------------------------
   bool isDemo() const { return cfg.scenario == QLatin1String("demo"); }
+  // "site": the demo's colleagues, changed only from outside (benchmarks).
+  bool seedsSite() const { return isDemo() || cfg.scenario == QLatin1String("site"); }
 
   void seedDemo() {
-    if (!isDemo()) return;
+    if (!seedsSite()) return;
     QStringList roster = cfg.demoAgents;
     if (roster.isEmpty())
       for (int i = 3; i <= 8; ++i)
@@ -1189,6 +1191,18 @@ bool CtiSimulator::setAgentState(const QString &ext, int state) {
   });
 }
 
+int CtiSimulator::setAgentStates(const QList<QPair<QString, int>> &extStates) {
+  return d->invoke([&] {
+    int n = 0;
+    for (const auto &[ext, state] : extStates)
+      if (auto a = d->byExt(ext)) {
+        d->setState(*a, state);
+        ++n;
+      }
+    return n;
+  });
+}
+
 bool CtiSimulator::sendAgentEvent(const QString &ext, int code, const QStringList &fields) {
   return d->invoke([&] {
     auto a = d->byExt(ext);
@@ -1290,6 +1304,12 @@ int CtiSimulator::pushRaw(const QStringList &fields) {
   return d->invoke([&] {
     return d->sendTelephony(telephonyRawPacket(fields),
                             QStringLiteral("raw %1").arg(fields.join(QLatin1Char('|'))));
+  });
+}
+
+int CtiSimulator::pushBytes(const QByteArray &bytes) {
+  return d->invoke([&] {
+    return d->writeTelephony(bytes, QStringLiteral("%1 bytes").arg(bytes.size()));
   });
 }
 

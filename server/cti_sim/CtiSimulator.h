@@ -34,7 +34,7 @@ struct SimConfig {
   int dropHoldMs = 2500;                  // a dropped reply is sent after the client gave up
   bool brackets = false;                  // write event codes as [code] and fields as {field}
   EndEvents endEvents = EndEvents::Both;  // for remote call ends
-  QString scenario;                       // "demo": a busy site
+  QString scenario;                       // "demo": a busy site; "site": its colleagues only
   quint32 seed = 1;
   QString demoKey = QStringLiteral("dk01");
   QStringList demoAgents;  // "id:ext" colleagues; empty = agent03..agent08
@@ -87,6 +87,8 @@ class CtiSimulator {
   bool hangup(const QString &ext);                    // the far end hangs up
   bool answer(const QString &ext);                    // the agent lifts the handset
   bool setAgentState(const QString &ext, int state);  // server-side change, 30005
+  // Several at once: one state text afterwards. Returns how many agents changed.
+  int setAgentStates(const QList<QPair<QString, int>> &extStates);
   bool sendAgentEvent(const QString &ext, int code, const QStringList &fields);
 
   void setQueue(const QString &key, const QList<QueuedCall> &calls);
@@ -113,6 +115,9 @@ class CtiSimulator {
   // Returns how many connected clients the request went to.
   int pushDial(const QString &ext, const QString &number, const QString &cid = {});
   int pushRaw(const QStringList &fields);
+  // Bytes as they are, in one write, at once (several requests in one read of
+  // the client, a broken request).
+  int pushBytes(const QByteArray &bytes);
   int telephonyClients() const;
 
   // --- inspection ---------------------------------------------------------

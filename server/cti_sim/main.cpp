@@ -81,7 +81,7 @@ int main(int argc, char **argv) {
   const QCommandLineOption ringTimeout(QStringLiteral("ring-timeout-ms"),
                                        "Unanswered ring ends after (0: never).", "ms", "0");
   const QCommandLineOption brackets(QStringLiteral("brackets"), "Write event fields in brackets.");
-  const QCommandLineOption scenario(QStringLiteral("scenario"), "Scenario: demo.", "name");
+  const QCommandLineOption scenario(QStringLiteral("scenario"), "Scenario: demo or site.", "name");
   const QCommandLineOption seed(QStringLiteral("seed"), "Random seed of the scenario.", "n", "1");
   const QCommandLineOption demoKey(QStringLiteral("demo-key"), "Company key of the demo site.",
                                    "key", "dk01");
@@ -124,7 +124,8 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "cti_sim: bad option value\n");
     return 2;
   }
-  if (!cfg.scenario.isEmpty() && cfg.scenario != QLatin1String("demo")) {
+  if (!cfg.scenario.isEmpty() && cfg.scenario != QLatin1String("demo") &&
+      cfg.scenario != QLatin1String("site")) {
     std::fprintf(stderr, "cti_sim: unknown scenario %s\n", qPrintable(cfg.scenario));
     return 2;
   }

@@ -453,6 +453,38 @@ class TestUtil : public QObject {
     QVERIFY(QString::fromUtf8(data.mid(before.size())).endsWith(" 고객 01012345678\r\n"));
   }
 
+  // The file is kept open between lines; one removed or replaced meanwhile
+  // (by hand, by a clean-up) still gets the next line at its name.
+  void logFileRemovedOrReplaced_data() {
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("removed") << false;
+    QTest::newRow("replaced") << true;
+  }
+  void logFileRemovedOrReplaced() {
+    QFETCH(bool, replace);
+    const QDateTime t(QDate(2024, 3, 9), QTime(9, 30));
+    ScopedClock clock([t] { return t; });
+    const QString file = logFileFor(t.date());
+    QFile::remove(file);
+    Log_Write(0, "first");
+    QCOMPARE(readAll(file), QByteArray("[L00][09:30:00.000] first\r\n"));
+    QByteArray kept;
+    if (replace) {
+      kept = "[L00][00:00:00.000] other\r\n";
+      QFile other(file + ".new");
+      QVERIFY(other.open(QIODevice::WriteOnly));
+      other.write(kept);
+      other.close();
+      QCOMPARE(::rename(QFile::encodeName(other.fileName()).constData(),
+                        QFile::encodeName(file).constData()),
+               0);
+    } else {
+      QVERIFY(QFile::remove(file));
+    }
+    Log_Write(0, "second");
+    QCOMPARE(readAll(file), kept + "[L00][09:30:00.000] second\r\n");
+  }
+
   void logNewDayNewFile() {
     QDateTime t(QDate(2024, 12, 31), QTime(23, 59, 59, 999));
     std::atomic<qint64> ms{t.toMSecsSinceEpoch()};

@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <thread>
+#include <utility>
 #include <zmq.hpp>
 #include <zmq_addon.hpp>
 
@@ -47,6 +48,11 @@ class CtiTestPeer {
   void setReplyText(const QString &text) { setReplyRaw(cti::encodeTransfer(text)); }
   // Requests are read but never answered while silent.
   void setSilent(bool on) { m_silent = on; }
+  // While holding, each request's reply is kept back; the kept ones go out,
+  // oldest first, just before the next reply sent (a server answering late).
+  void setHolding(bool on) { m_holding = on; }
+  // Kept-back replies sent so far.
+  int lateRepliesSent() const { return m_lateSent; }
   // Connection of each request, in order (same value: same client socket).
   QList<QByteArray> connections() const {
     QMutexLocker lock(&m_mutex);
@@ -88,18 +94,35 @@ class CtiTestPeer {
         reply = m_reply;
       }
       if (m_silent) continue;
-      m_sock.send(std::move(parts.at(0)), zmq::send_flags::sndmore);
-      m_sock.send(zmq::message_t(), zmq::send_flags::sndmore);
-      for (qsizetype i = 0; i < reply.size(); ++i)
-        m_sock.send(zmq::buffer(reply.at(i).constData(), size_t(reply.at(i).size())),
-                    i + 1 < reply.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
+      const QByteArray to(parts.at(0).data<char>(), qsizetype(parts.at(0).size()));
+      if (m_holding) {
+        m_held.append({to, reply});
+        continue;
+      }
+      for (const auto &[heldTo, heldReply] : std::exchange(m_held, {})) {
+        send(heldTo, heldReply);
+        ++m_lateSent;
+      }
+      send(to, reply);
     }
+  }
+
+  // Unroutable replies (the client's socket is gone) are dropped by the ROUTER.
+  void send(const QByteArray &to, const QList<QByteArray> &reply) {
+    m_sock.send(zmq::buffer(to.constData(), size_t(to.size())), zmq::send_flags::sndmore);
+    m_sock.send(zmq::message_t(), zmq::send_flags::sndmore);
+    for (qsizetype i = 0; i < reply.size(); ++i)
+      m_sock.send(zmq::buffer(reply.at(i).constData(), size_t(reply.at(i).size())),
+                  i + 1 < reply.size() ? zmq::send_flags::sndmore : zmq::send_flags::none);
   }
 
   zmq::socket_t m_sock;
   std::thread m_thread;
   std::atomic<bool> m_stop{false};
   std::atomic<bool> m_silent{false};
+  std::atomic<bool> m_holding{false};
+  std::atomic<int> m_lateSent{0};
+  QList<QPair<QByteArray, QList<QByteArray>>> m_held;  // worker thread only
   mutable QMutex m_mutex;
   QList<QByteArray> m_reply;
   QStringList m_requests;

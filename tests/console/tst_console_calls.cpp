@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QLocalSocket>
 #include <QMediaPlayer>
+#include <QPointer>
 #include <QToolButton>
 #include <memory>
 
@@ -24,6 +25,7 @@
 #include "data/uDB_Query.h"
 #include "data/uUserClass.h"
 #include "dialogs/uRingPopup.h"
+#include "dialogs/uSetting.h"
 #include "platform/localsocket.h"
 #include "platform/widgets/HotSpotImage.h"
 #include "server/cti_sim/CtiSimulator.h"
@@ -239,10 +241,8 @@ class TestConsoleCalls : public QObject {
                                   << QStringList{req(21200, "15"), req(21200, "15")} << "";
     QTest::newRow("extension tree") << true << QPoint(470, 10) << QStringList()
                                     << "[전화걸기] 조직도 창이 없어 전화를 걸 수 없습니다 (mode 2)";
-    QTest::newRow("settings") << true << QPoint(660, 40) << QStringList()
-                              << "[설정] 설정 창이 없습니다";
-    QTest::newRow("call history") << true << QPoint(470, 40) << QStringList()
-                                  << "[통화내역] 통화내역 창이 없습니다";
+    // "설정" opens the settings dialog: settingsArea below.
+    // "통화내역" opens the call-history window: tst_history_console.
   }
   void stripClicksByHint() {
     QFETCH(bool, hotKeysOn);
@@ -257,6 +257,26 @@ class TestConsoleCalls : public QObject {
     QTest::mouseClick(strip, Qt::LeftButton, {}, at);
     QCOMPARE(this->sent(), sent);
     if (!logLine.isEmpty()) QVERIFY2(logText().contains("] " + logLine), qPrintable(logLine));
+  }
+
+  // "설정" opens the one settings dialog, logged in; the same one on a second click.
+  void settingsArea() {
+    auto *strip = c->findChild<HotSpotImage *>("HotSpotImage1");
+    c->state().login.ctiState = 31;
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(660, 40));
+    QVERIFY(!c->settingDialog());
+    c->state().login.ctiState = 11;
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(660, 40));
+    QPointer<TfrmSetting_MV36> d = c->settingDialog();
+    QVERIFY(d);
+    QVERIFY(d->isVisible());
+    QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(660, 40));
+    QCOMPARE(c->settingDialog(), d.data());
+    QCOMPARE(c->findChildren<TfrmSetting_MV36 *>().size(), 1);
+    d->close();
+    QTRY_VERIFY(d.isNull());
+    QVERIFY(!c->settingDialog());
+    QVERIFY(sent().isEmpty());
   }
 
   // The popup area opens the popup for the current call (when there is one).

@@ -575,6 +575,31 @@ class TestCtiMq : public QObject {
     QCOMPARE(con.client->openSockets(), 1);
   }
 
+  // A reply that comes after the client gave up never answers a later
+  // request: the socket that timed out is gone with whatever reaches it.
+  void lateReplyNeverAnswersNext() {
+    test::CtiTestPeer peer;
+    FakeConsole con;
+    con.usePorts(peer.port, peer.port);        // the switched-to port is the same endpoint
+    QCOMPARE(con.client->CTI_MQ_Answer(), 1);  // a kept socket from here on
+    peer.setReplyText(QStringLiteral("dk01,27013"));
+    peer.setHolding(true);
+    QCOMPARE(con.client->CTI_MQ_Answer(), -1);
+    peer.setHolding(false);
+    peer.setReplyText(QStringLiteral("dk01,27000"));
+    con.clear();
+    QCOMPARE(con.client->CTI_MQ_Answer(), 1);
+    QCOMPARE(peer.lateRepliesSent(), 1);  // the late 27013 went out before this reply
+    QCOMPARE(con.client->CTI_MQ_Answer(), 1);
+    QVERIFY(!con.logs.contains(QStringLiteral("결과값: dk01,27013")));
+    QCOMPARE(con.logs.count(QStringLiteral("결과값: dk01,27000")), 2);
+    const QList<QByteArray> c = peer.connections();
+    QCOMPARE(c.size(), 4);
+    QCOMPARE(c.at(1), c.at(0));   // the kept socket timed out...
+    QVERIFY(c.at(2) != c.at(1));  // ...and a new one asked next
+    QCOMPARE(c.at(3), c.at(2));
+  }
+
   // Two timeouts in a row: the third request goes to the first port again.
   void timeoutsSwitchPorts() {
     auto sim = startSim();

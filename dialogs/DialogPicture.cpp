@@ -1,11 +1,11 @@
-#include "dialogs/DialogLook.h"
+#include "dialogs/DialogPicture.h"
 
 #include <QLinearGradient>
 #include <QPainter>
 
 namespace qv {
 
-QPixmap dialogBackground(int width, int height, const QRect &closeSpot) {
+QPixmap dialogBackground(int width, int height, int barHeight) {
   QPixmap pm(width, height);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
@@ -13,19 +13,32 @@ QPixmap dialogBackground(int width, int height, const QRect &closeSpot) {
   body.setColorAt(0, QColor(0xEE, 0xF3, 0xFA));
   body.setColorAt(1, QColor(0xD5, 0xE0, 0xEE));
   p.fillRect(pm.rect(), body);
-  QLinearGradient bar(0, 0, 0, 30);
+  QLinearGradient bar(0, 0, 0, barHeight);
   bar.setColorAt(0, QColor(0x2F, 0x5D, 0x9A));
   bar.setColorAt(1, QColor(0x1D, 0x3F, 0x6E));
-  p.fillRect(QRect(0, 0, width, 30), bar);
+  p.fillRect(QRect(0, 0, width, barHeight), bar);
   p.setPen(QPen(QColor(0x1D, 0x3F, 0x6E), 2));
   p.drawRect(pm.rect().adjusted(1, 1, -1, -1));
+  return pm;
+}
+
+void drawCloseMark(QPainter &p, const QRect &spot) {
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
   p.setBrush(QColor(0xC8, 0x3C, 0x3C));
-  p.drawRoundedRect(closeSpot.adjusted(2, 2, -2, -2), 4, 4);
+  p.drawRoundedRect(spot.adjusted(2, 2, -2, -2), 4, 4);
   p.setPen(QPen(Qt::white, 2));
-  const QRect x = closeSpot.adjusted(8, 8, -8, -8);
+  const QRect x = spot.adjusted(8, 8, -8, -8);
   p.drawLine(x.topLeft(), x.bottomRight());
   p.drawLine(x.topRight(), x.bottomLeft());
+  p.restore();
+}
+
+QPixmap dialogBackground(int width, int height, const QRect &closeSpot) {
+  QPixmap pm = dialogBackground(width, height, 30);
+  QPainter p(&pm);
+  drawCloseMark(p, closeSpot);
   return pm;
 }
 

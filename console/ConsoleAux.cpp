@@ -1,0 +1,72 @@
+#include "console/ConsoleAux.h"
+
+#include <QDateTime>
+#include <QTabWidget>
+
+#include "common/Clock.h"
+
+namespace qv {
+
+ConsoleAux::ConsoleAux(ConsoleState &state, std::function<HistoryLinks()> links, QTabWidget *panel2,
+                       std::function<QWidget *()> owner, std::function<void(const QString &)> log)
+    : m_state(state),
+      m_links(std::move(links)),
+      m_panel2(panel2),
+      m_owner(std::move(owner)),
+      m_log(std::move(log)) {}
+
+ConsoleAux::~ConsoleAux() {
+  // The window's views call back into the console: they go with it.
+  delete m_mainLog.data();
+}
+
+void ConsoleAux::bCallLog_ViewerClick() {
+  if (m_state.settings.callLogSeparate) {
+    if (m_panel2) m_panel2->hide();
+    m_panelOpen = false;
+    if (!m_mainLog) m_mainLog = new TfrmMainLog_MV36(m_links(), m_owner ? m_owner() : nullptr);
+    if (m_mainLog->isMinimized())
+      m_mainLog->showNormal();
+    else
+      m_mainLog->show();
+    m_mainLog->raise();
+    m_mainLog->activateWindow();
+    return;
+  }
+  if (!m_panel2) return;
+  if (m_panelOpen) {
+    m_panel2->hide();
+    m_panelOpen = false;
+    m_state.modeText.clear();
+    return;
+  }
+  // The views of the in-form page control are made the first time it opens.
+  if (!m_panelViews.exist() && m_panel2->count() >= 3) {
+    const char *names[] = {"tabsheet_CallLog", "tabsheet_CustomerLog", "tabsheet_MissCallLog"};
+    for (int i = 0; i < 3; ++i) m_panel2->widget(i)->setObjectName(QString::fromLatin1(names[i]));
+    m_panelViews =
+        dockHistoryViews(m_panel2->widget(0), m_panel2->widget(1), m_panel2->widget(2), m_links());
+  }
+  const QDateTime now = Clock::now();
+  m_panelViews.setPeriod(now.addDays(-1), now);
+  m_panel2->show();
+  m_panel2->raise();
+  m_panelOpen = true;
+  m_state.modeText = MODE_MAKE_CALL;
+}
+
+void ConsoleAux::bSettingClick() {
+  if (m_openSettings)
+    m_openSettings();
+  else if (m_log)
+    m_log(QStringLiteral("[설정] 설정 창이 없습니다"));
+}
+
+void ConsoleAux::pmCallServerClick() {
+  if (m_openCallServer)
+    m_openCallServer();
+  else if (m_log)
+    m_log(QStringLiteral("[콜서버] 콜서버 창이 없습니다"));
+}
+
+}  // namespace qv

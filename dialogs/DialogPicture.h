@@ -1,0 +1,16 @@
+#pragma once
+// Our own background pictures of the borderless dialogs: a light body, a
+// dark title bar and a frame, with the red close mark of a "종료" hot spot.
+#include <QPixmap>
+#include <QRect>
+
+class QPainter;
+
+namespace qv {
+
+QPixmap dialogBackground(int width, int height, int barHeight);
+void drawCloseMark(QPainter &p, const QRect &spot);
+// The usual one: a 30 px title bar and the close mark at `closeSpot`.
+QPixmap dialogBackground(int width, int height, const QRect &closeSpot);
+
+}  // namespace qv

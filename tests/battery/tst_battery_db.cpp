@@ -1,0 +1,127 @@
+// The database server frozen (SIGSTOP by its PID) in the middle of a session:
+// the login check, the popup's customer lookup and a memo save each give up
+// within the connection's timeouts (connect 3 s, each read or write 10 s)
+// with their failure result and message, a memo that was not saved is never
+// reported saved, and once the server runs again the next call works.
+// Freezes the shared fixture server, so nothing else may run meanwhile.
+#include <QElapsedTimer>
+#include <QFile>
+#include <QtTest>
+
+#include <signal.h>
+
+#include "data/DbConnection.h"
+#include "data/uDB_Query.h"
+#include "tests/data/DataTestDb.h"
+#include "tests/support/TestEnv.h"
+
+using namespace qv;
+
+namespace {
+
+// The fixture server's PID, only while it is the database server.
+pid_t serverPid() {
+  QFile f(qEnvironmentVariable("QV_DB_DIR") + "/mariadbd.pid");
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  const pid_t pid = pid_t(f.readAll().trimmed().toInt());
+  QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
+  if (pid <= 0 || !comm.open(QIODevice::ReadOnly)) return 0;
+  const QByteArray name = comm.readAll().trimmed();
+  return name == "mariadbd" || name == "mysqld" ? pid : 0;
+}
+
+}  // namespace
+
+class tst_battery_db : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TdmMySql_MV36> m_dm;
+  ServiceDirectory m_dir;
+  pid_t m_frozen = 0;
+
+  void freeze() {
+    m_frozen = serverPid();
+    QVERIFY(m_frozen > 0);
+    QCOMPARE(::kill(m_frozen, SIGSTOP), 0);
+  }
+  void thaw() {
+    if (m_frozen > 0) ::kill(m_frozen, SIGCONT);
+    m_frozen = 0;
+  }
+
+ private slots:
+  void initTestCase() {
+    test::isolate();
+    QVERIFY(!qEnvironmentVariable("QV_DB_DIR").isEmpty());
+    m_dm = std::make_unique<TdmMySql_MV36>();
+    m_dm->setServiceDirectory(&m_dir);
+    test::MsgBoxRecorder boxes;
+    m_dm->setLogin({"agent01", "demo1234", "DEMO", test::dbHost()});
+    m_dm->DB_Init();
+    QVERIFY(m_dm->DatabaseOpen());
+    QCOMPARE(m_dm->Agent_DB_Login(), 1);
+    QCOMPARE(m_dm->SELECT_System_Info(), 1);
+    QCOMPARE(m_dm->SELECT_AgentList(), 13);
+    QCOMPARE(m_dm->SELECT_Tel_Server(), 4);
+    QVERIFY(boxes.boxes().isEmpty());
+  }
+
+  // Each operation meets the frozen server on a fresh freeze. Whether the
+  // operation finds its connection open (then a read or write times out) or
+  // has to connect (the connect times out) decides which of its failure
+  // results and messages it gives; success it never reports.
+  void frozenServer_data() {
+    QTest::addColumn<QString>("op");
+    QTest::newRow("login check") << "Agent_DB_Login";
+    QTest::newRow("popup: customer") << "SELECT_INSERT_UPDATE_tb_buz_customer_info";
+    QTest::newRow("popup: contacts") << "SELECET_tb_buz_contact_info__1";
+    QTest::newRow("memo save") << "UPDATE_CTI_Call_Log_Memo";
+  }
+  void frozenServer() {
+    QFETCH(QString, op);
+    const QString memoSql =
+        QStringLiteral("SELECT con_memo FROM cti_call_log WHERE call_no = 200300");
+    const bool memo = op == QLatin1String("UPDATE_CTI_Call_Log_Memo");
+    if (memo) {
+      QVERIFY(test::sqlExec("UPDATE cti_call_log SET con_memo = 'before' WHERE call_no = 200300"));
+      QCOMPARE(test::sqlRows(memoSql).size(), 1);
+    }
+    freeze();
+    test::MsgBoxRecorder boxes;
+    QElapsedTimer t;
+    t.start();
+    const test::OperationRun run = test::runOperation(*m_dm, op);
+    const qint64 spent = t.elapsed();
+    thaw();
+    QVERIFY(run.known);
+    QVERIFY2(run.result <= 0, qPrintable(QString::number(run.result)));
+    QCOMPARE(boxes.boxes().size(), 1);
+    QVERIFY2(boxes.boxes().first().text.contains(QStringLiteral("ERROR")),
+             qPrintable(boxes.boxes().first().text));
+    // One connect and one read or write at the most (and a reconnect's connect).
+    const qint64 limit = (2 * db::CONNECT_TIMEOUT_S + db::READ_TIMEOUT_S) * 1000 + 2000;
+    QVERIFY2(spent < limit, qPrintable(QStringLiteral("%1 ms").arg(spent)));
+    qDebug("%s gave up after %lld ms: %d, %s", qPrintable(op), spent, run.result,
+           qPrintable(boxes.boxes().first().text));
+
+    // The server runs again: the next call works.
+    QCOMPARE(m_dm->SELECT_System_Info(), 1);
+    QCOMPARE(m_dm->Agent_DB_Login(), 1);
+    if (memo) {
+      // Not saved, as reported; and saved once the server can take it.
+      QCOMPARE(test::sqlRows(memoSql).first().value(QStringLiteral("con_memo")).toString(),
+               QStringLiteral("before"));
+      QCOMPARE(test::runOperation(*m_dm, op).result, 1);
+      QCOMPARE(test::sqlRows(memoSql).first().value(QStringLiteral("con_memo")).toString(),
+               QStringLiteral("x"));
+    }
+  }
+
+  void cleanupTestCase() {
+    thaw();
+    m_dm.reset();
+  }
+};
+
+QTEST_GUILESS_MAIN(tst_battery_db)
+#include "tst_battery_db.moc"

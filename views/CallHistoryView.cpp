@@ -1,0 +1,832 @@
+#include "views/CallHistoryView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "common/Clock.h"
+#include "common/uGlobal.h"
+#include "common/uUtil.h"
+#include "data/uDB_Combo.h"
+#include "data/uDB_Query.h"
+#include "dialogs/uMemo.h"
+#include "platform/msgbox.h"
+
+namespace qv {
+
+namespace {
+
+const QString ALL = QStringLiteral("(전체)");
+const QString IN_CALLS = QStringLiteral("착신콜");
+const QString OUT_CALLS = QStringLiteral("발신콜");
+constexpr int LARGE_SEARCH = 500;
+constexpr int LIMIT_FALLBACK = 1000;
+constexpr int ROW_HEIGHT = 24;
+constexpr int BUTTON = 20;
+
+// Restores the normal cursor however the search ends.
+struct WaitCursor {
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+};
+
+bool inCall(int ctiState) {
+  return ctiState == 4 || ctiState == 24;
+}
+
+// The two pictures of the row buttons, drawn here: a handset ("TEL") and a
+// check mark ("OK").
+QPixmap buttonImage(const QString &name) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  if (name == QLatin1String("TEL")) {
+    p.setPen(QPen(QColor(0x1d, 0x5f, 0xa8), 3, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRect(3, 2, 11, 12), 100 * 16, 160 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1d, 0x5f, 0xa8));
+    p.drawRoundedRect(QRectF(6, 1, 5, 3.5), 1.2, 1.2);
+    p.drawRoundedRect(QRectF(6, 11.5, 5, 3.5), 1.2, 1.2);
+  } else {
+    p.setPen(QPen(QColor(0x2e, 0x8b, 0x3e), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
+  }
+  return pm;
+}
+
+}  // namespace
+
+// --- the family's rules -----------------------------------------------------------
+
+const HistoryLayout &History_Layout(HistoryKind kind) {
+  static const HistoryLayout customer = [] {
+    HistoryLayout l;
+    l.columns = 16;
+    l.stop = 3;
+    l.direction = 4;
+    l.callerShown = 5;
+    l.callerButton = 6;
+    l.calledShown = 7;
+    l.calledButton = 8;
+    l.realCaller = 10;
+    l.realCalled = 11;
+    l.reject = 12;
+    l.memo = 13;
+    l.callNo = 14;
+    l.agentId = 15;
+    return l;
+  }();
+  static const HistoryLayout call = [] {
+    HistoryLayout l;
+    l.columns = 13;
+    l.stop = 1;
+    l.direction = 2;
+    l.callerShown = 3;
+    l.callerButton = 4;
+    l.calledShown = 5;
+    l.calledButton = 6;
+    l.realCaller = 8;
+    l.realCalled = 9;
+    l.reject = 10;
+    l.memo = 11;
+    l.callNo = 12;
+    return l;
+  }();
+  static const HistoryLayout miss = [] {
+    HistoryLayout l;
+    l.columns = 12;
+    l.callerShown = 2;
+    l.callerButton = 3;
+    l.calledShown = 4;
+    l.realCaller = 9;
+    l.memo = 6;
+    l.callNo = 10;
+    l.stateGuard = false;
+    return l;
+  }();
+  switch (kind) {
+    case HistoryKind::Customer:
+      return customer;
+    case HistoryKind::Call:
+      return call;
+    default:
+      return miss;
+  }
+}
+
+QString History_Procedure(HistoryKind kind) {
+  if (kind == HistoryKind::MissCall)
+    return QStringLiteral(
+        "Call Belmora_Log_misscall_result(:varServiceStart, :varServiceEnd, :varGroup_id, "
+        ":varAgent_id, :varCaller_id, :varDnis_id, :varAdmin_id, :varLimit, :varComp_id );");
+  return QStringLiteral(
+      "Call Belmora_Log_Calldata_result(:varServiceStart, :varServiceEnd, :varGroup_id, "
+      ":varAgent_id, :varCaller_id, :varDnis_id, :varCon_memo, :varCall_type, :varAdmin_id, "
+      ":varLimit, :varComp_id );");
+}
+
+QStringList History_Headers(HistoryKind kind, const HistoryOptions &o) {
+  const QString reject = o.rejectYn ? QStringLiteral("수신거부") : QString();
+  const QString time = QStringLiteral("호인입시간(전화건시간)");
+  switch (kind) {
+    case HistoryKind::Customer:
+      return {QStringLiteral("서비스명"),
+              QStringLiteral("상담그룹"),
+              QStringLiteral("상담원명"),
+              time,
+              QStringLiteral("I/O"),
+              QStringLiteral("발신번호"),
+              QString(),
+              QStringLiteral("수신번호"),
+              QString(),
+              QString(),
+              QString(),
+              QString(),
+              reject,
+              QStringLiteral("상담내역"),
+              QStringLiteral("접수번호"),
+              QStringLiteral("상담원ID")};
+    case HistoryKind::Call:
+      return {QStringLiteral("서비스명"),
+              time,
+              QStringLiteral("I/O"),
+              QStringLiteral("발신번호"),
+              QString(),
+              QStringLiteral("수신번호"),
+              QString(),
+              QString(),
+              QString(),
+              QString(),
+              reject,
+              QStringLiteral("상담내역"),
+              QStringLiteral("접수번호")};
+    default:
+      return {QStringLiteral("서비스명"), time,
+              QStringLiteral("발신번호"), QString(),
+              QStringLiteral("수신번호"), QStringLiteral("처리상태"),
+              QStringLiteral("상담내역"), QStringLiteral("상담원"),
+              QStringLiteral("상담그룹"), QString(),
+              QStringLiteral("접수번호"), QString()};
+  }
+}
+
+QVector<int> History_Widths(HistoryKind kind, const HistoryOptions &o) {
+  const int reject = o.rejectYn ? 50 : 0;
+  switch (kind) {
+    case HistoryKind::Customer:
+      return {112, 62, 59, 156, 26, 80, 27, 88, 27, 0, 0, 0, reject, 141, 64, 64};
+    case HistoryKind::Call:
+      return {102, 153, 31, 79, 31, 85, 27, 0, 0, 0, reject, 122, 64};
+    default:
+      return {109, 149, 99, 27, 95, 82, 160, 94, 90, 0, 64, 64};
+  }
+}
+
+QString History_Mask(const QString &number) {
+  if (number.size() < 2) return QStringLiteral("**");
+  return number.left(number.size() - 2) + QStringLiteral("**");
+}
+
+bool History_Inbound(const db::Row &row) {
+  return row.text(QStringLiteral("call_type")) == QLatin1String("1");
+}
+
+QStringList History_Cells(HistoryKind kind, const db::Row &row, const HistoryOptions &o) {
+  const HistoryLayout &l = History_Layout(kind);
+  QStringList c(l.columns);
+  auto t = [&row](const char *column) { return row.text(QString::fromLatin1(column)); };
+  const QString caller = t("caller_id"), dnis = t("dnis_id"), serviceNo = t("service_no");
+  const QString inboundCalled = serviceNo.isEmpty() ? dnis : serviceNo;
+  c[0] = t("buz_name");
+  c[l.memo] = t("con_memo");
+  c[l.callNo] = t("call_no");
+  if (kind == HistoryKind::MissCall) {
+    c[1] = t("service_in_time").left(19);
+    c[2] = o.numberMarking ? History_Mask(caller) : caller;
+    c[4] = inboundCalled;
+    c[5] = t("status");
+    c[7] = t("agent_name");
+    c[8] = t("group_name");
+    c[9] = caller;
+    return c;
+  }
+  const bool inbound = History_Inbound(row);
+  const QString called = inbound ? inboundCalled : dnis;
+  if (kind == HistoryKind::Customer) {
+    c[1] = t("group_name");
+    c[2] = t("agent_name");
+    c[3] = t("service_in_time").left(19);
+    c[l.agentId] = t("agent_id");
+  } else {
+    c[1] = t("service_in_time").left(19);
+  }
+  c[l.direction] = inbound ? QStringLiteral("I") : QStringLiteral("O");
+  c[l.callerShown] = o.numberMarking && inbound ? History_Mask(caller) : caller;
+  c[l.calledShown] = o.numberMarking && !inbound ? History_Mask(called) : called;
+  c[l.realCaller] = caller;
+  c[l.realCalled] = called;
+  return c;
+}
+
+db::BoundValues History_Params(HistoryKind kind, const HistorySearch &s) {
+  const QString empty = QStringLiteral("");
+  auto chosen = [&](const QString &text, const QString &id) {
+    return text.isEmpty() || text == ALL ? empty : id;
+  };
+  auto orEmpty = [&](const QString &v) { return v.isEmpty() ? empty : v; };
+  bool isNumber = false;
+  const int limit = s.rowLimit.toInt(&isNumber);
+  QString callType = empty;
+  if (s.callType == IN_CALLS)
+    callType = QStringLiteral("1");
+  else if (s.callType == OUT_CALLS)
+    callType = QStringLiteral("2");
+
+  db::BoundValues v;
+  auto add = [&v](const char *name, const QVariant &value) {
+    v.append({QString::fromLatin1(name), value});
+  };
+  add("varServiceStart", QString(s.start.toString(QStringLiteral("yyyy-MM-dd")) + " 00:00:00"));
+  add("varServiceEnd", QString(s.end.toString(QStringLiteral("yyyy-MM-dd")) + " 23:59:59"));
+  switch (kind) {
+    case HistoryKind::Customer:
+      add("varGroup_id", orEmpty(chosen(s.groupText, s.groupId)));
+      add("varAgent_id", orEmpty(chosen(s.agentText, s.agentId)));
+      break;
+    case HistoryKind::Call:
+      add("varGroup_id", empty);
+      add("varAgent_id", orEmpty(s.ownAgentId));
+      break;
+    case HistoryKind::MissCall:
+      add("varGroup_id", orEmpty(s.groupId));
+      add("varAgent_id", orEmpty(s.agentId));
+      break;
+  }
+  add("varCaller_id", Only_Digits(s.caller));
+  add("varDnis_id", Only_Digits(s.dnis));
+  if (kind != HistoryKind::MissCall) {
+    add("varCon_memo", kind == HistoryKind::Customer ? orEmpty(s.memo) : empty);
+    add("varCall_type", callType);
+  }
+  add("varAdmin_id", empty);
+  add("varLimit", isNumber ? limit : LIMIT_FALLBACK);
+  add("varComp_id", orEmpty(s.compKey));
+  return v;
+}
+
+bool History_WarnBeforePlay(const QString &ownAgentId, const QString &rowAgentId, bool anMsg,
+                            int confirmedPlays) {
+  if (rowAgentId == ownAgentId) return false;
+  return anMsg || confirmedPlays < 2;
+}
+
+bool History_LargeSearchCheck(const QString &rowLimit, bool &confirmed) {
+  if (confirmed) return true;
+  bool isNumber = false;
+  const int limit = rowLimit.toInt(&isNumber);
+  if (!isNumber) {
+    messageBox(QStringLiteral("'%1' is not a valid integer value").arg(rowLimit),
+               QStringLiteral("Error"), MB_OK | MB_ICONERROR);
+    return false;
+  }
+  if (limit <= LARGE_SEARCH) return true;
+  const QString text = QStringLiteral("조회 수가 너무 큽니다. \r\n\r\n그래도 검색하시겠습니까?") +
+                       QString(14, QLatin1Char(' ')) + QStringLiteral("\r\n");
+  if (messageBox(text, QStringLiteral("검색 안내"), MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL) !=
+      IDYES)
+    return false;
+  confirmed = true;
+  return true;
+}
+
+// --- the form ------------------------------------------------------------------------
+
+TfrmCallHistory::TfrmCallHistory(HistoryKind kind, const HistoryLinks &links, QWidget *parent)
+    : QWidget(parent), m_kind(kind), m_links(links) {
+  setWindowFlag(Qt::FramelessWindowHint);
+  buildPanel();
+
+  const HistoryLayout &l = History_Layout(kind);
+  grid = new QTableWidget(this);
+  grid->setColumnCount(l.columns);
+  grid->verticalHeader()->hide();
+  grid->verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
+  grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  grid->horizontalHeader()->setFixedHeight(ROW_HEIGHT);
+  grid->horizontalHeader()->setSortIndicatorShown(true);
+  grid->horizontalHeader()->setMinimumSectionSize(0);
+  grid->horizontalHeader()->setHighlightSections(false);
+  grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+  grid->setSelectionMode(QAbstractItemView::ContiguousSelection);
+  // Cells may be edited in place; nothing edited is saved.
+  grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+  grid->setWordWrap(false);
+  grid->setMouseTracking(true);
+  grid->setShowGrid(true);
+  grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  grid->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  grid->setStyleSheet(QStringLiteral(
+      "QTableWidget { gridline-color: #c9d3e0; }"
+      "QTableWidget::item:hover { background: #e4eefb; }"
+      "QHeaderView::section { background: #dde6f2; border: 0; border-right: 1px solid #b8c4d6;"
+      " border-bottom: 1px solid #b8c4d6; padding: 0 2px; }"));
+
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(findChild<QWidget *>(QStringLiteral("pnlSearch")));
+  layout->addWidget(grid, 1);
+  Init_Grid();
+}
+
+TfrmCallHistory::~TfrmCallHistory() = default;
+
+void TfrmCallHistory::buildPanel() {
+  auto *panel = new QWidget(this);
+  panel->setObjectName(QStringLiteral("pnlSearch"));
+  panel->setAutoFillBackground(true);
+  {
+    QPalette pal = panel->palette();
+    pal.setColor(QPalette::Window, QColor(0xee, 0xf3, 0xf9));
+    panel->setPalette(pal);
+  }
+  auto *g = new QGridLayout(panel);
+  g->setContentsMargins(4, 3, 4, 3);
+  g->setHorizontalSpacing(4);
+  g->setVerticalSpacing(3);
+  auto label = [&](const QString &caption, int row, int col) {
+    auto *lb = new QLabel(caption, panel);
+    lb->setAlignment(Qt::AlignCenter);
+    lb->setMinimumWidth(62);
+    lb->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; border-radius: 2px; padding: 1px 4px;"
+        " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #6d8fbf, stop:1 #3d5d8c); }"));
+    g->addWidget(lb, row, col);
+  };
+  auto named = [](QWidget *w, const char *name) { w->setObjectName(QString::fromLatin1(name)); };
+
+  dtStart = new QDateEdit(panel);
+  named(dtStart, "dtStart");
+  dtEnd = new QDateEdit(panel);
+  named(dtEnd, "dtEnd");
+  for (QDateEdit *d : {dtStart, dtEnd}) {
+    d->setCalendarPopup(true);
+    d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+  }
+  cbCall_ID = new QComboBox(panel);
+  named(cbCall_ID, "cbCall_ID");
+  cbDnis_ID = new QComboBox(panel);
+  named(cbDnis_ID, "cbDnis_ID");
+  for (QComboBox *c : {cbCall_ID, cbDnis_ID}) {
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+    c->setMinimumWidth(104);
+    c->lineEdit()->installEventFilter(this);
+  }
+  eRowLimet = new QLineEdit(QStringLiteral("200"), panel);
+  named(eRowLimet, "eRowLimet");
+  eRowLimet->setMaxLength(5);
+  eRowLimet->setFixedWidth(44);
+  eNumOfResult = new QLineEdit(QStringLiteral("0"), panel);
+  named(eNumOfResult, "eNumOfResult");
+  eNumOfResult->setEnabled(false);
+  eNumOfResult->setFixedWidth(44);
+  eCallerID = new QLineEdit(panel);
+  named(eCallerID, "eCallerID");
+  eCalledID = new QLineEdit(panel);
+  named(eCalledID, "eCalledID");
+  eCallerID->hide();
+  eCalledID->hide();
+  bOK = new QPushButton(QStringLiteral("검 색"), panel);
+  named(bOK, "bOK");
+  connect(bOK, &QPushButton::clicked, this, &TfrmCallHistory::bOKClick);
+  for (QWidget *w : {static_cast<QWidget *>(eRowLimet), static_cast<QWidget *>(eCallerID),
+                     static_cast<QWidget *>(eCalledID)})
+    w->installEventFilter(this);
+
+  // Three rows of label and control pairs, the search button beside them.
+  label(QStringLiteral("조회시작일"), 0, 0);
+  g->addWidget(dtStart, 0, 1);
+  label(QStringLiteral("조회종료일"), 1, 0);
+  g->addWidget(dtEnd, 1, 1);
+  auto *limit = new QWidget(panel);
+  auto *limitRow = new QHBoxLayout(limit);
+  limitRow->setContentsMargins(0, 0, 0, 0);
+  limitRow->setSpacing(2);
+  limitRow->addWidget(eRowLimet);
+  limitRow->addWidget(new QLabel(QStringLiteral("/"), limit));
+  limitRow->addWidget(eNumOfResult);
+  limitRow->addStretch(1);
+  label(QStringLiteral("조회개수"), 2, 0);
+  g->addWidget(limit, 2, 1);
+  label(QStringLiteral("발신번호"), 0, 2);
+  g->addWidget(cbCall_ID, 0, 3);
+  label(QStringLiteral("수신번호"), 1, 2);
+  g->addWidget(cbDnis_ID, 1, 3);
+
+  if (m_kind != HistoryKind::MissCall) {
+    cbCallType = new QComboBox(panel);
+    named(cbCallType, "cbCallType");
+    cbCallType->addItems({QStringLiteral("모든콜"), IN_CALLS, OUT_CALLS});
+    cbCallType->setCurrentIndex(-1);
+    label(QStringLiteral("착발신구분"), 0, 4);
+    g->addWidget(cbCallType, 0, 5);
+  } else {
+    cbRecentFirst = new QCheckBox(QStringLiteral("최근날짜우선"), panel);
+    named(cbRecentFirst, "cbRecentFirst");
+    g->addWidget(cbRecentFirst, 0, 4, 1, 2);
+  }
+  if (m_kind != HistoryKind::Call) {
+    cbGroupID = new QComboBox(panel);
+    named(cbGroupID, "cbGroupID");
+    cbAgentID = new QComboBox(panel);
+    named(cbAgentID, "cbAgentID");
+    connect(cbGroupID, &QComboBox::activated, this, [this] { cbGroupIDClick(); });
+    connect(cbGroupID, &QComboBox::currentIndexChanged, this, [this] { cbGroupIDChange(); });
+    connect(cbAgentID, &QComboBox::activated, this, [this] { cbAgentIDClick(); });
+    label(QStringLiteral("상담그룹"), 1, 4);
+    g->addWidget(cbGroupID, 1, 5);
+    label(QStringLiteral("상담원"), 2, 4);
+    g->addWidget(cbAgentID, 2, 5);
+    eStrMemo = new QLineEdit(panel);
+    named(eStrMemo, "eStrMemo");
+    // No input method of its own: the system's Korean input applies.
+    eStrMemo->setAttribute(Qt::WA_InputMethodEnabled, true);
+    eStrMemo->installEventFilter(this);
+    label(QStringLiteral("메모검색"), 2, 2);
+    g->addWidget(eStrMemo, 2, 3);
+  }
+  g->addWidget(bOK, 0, 6, 3, 1);
+  bOK->setMinimumHeight(60);
+  bOK->setMinimumWidth(56);
+  for (QComboBox *c : {cbCallType, cbGroupID, cbAgentID})
+    if (c) c->setMinimumWidth(100);
+  g->setColumnStretch(7, 1);
+}
+
+bool TfrmCallHistory::eventFilter(QObject *watched, QEvent *e) {
+  if (e->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, e);
+  auto *k = static_cast<QKeyEvent *>(e);
+  if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+    bOKClick();
+    return true;
+  }
+  if (watched == eRowLimet && !k->text().isEmpty()) {
+    QChar c = k->text().at(0);
+    Key_DigitOnly(c);
+    if (c.isNull()) return true;  // only digits and Backspace get through
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+bool TfrmCallHistory::event(QEvent *e) {
+  if (e->type() == QEvent::ShowToParent) FormShow();
+  return QWidget::event(e);
+}
+
+void TfrmCallHistory::setPeriod(const QDateTime &from, const QDateTime &to) {
+  dtStart->setDate(from.date());
+  dtEnd->setDate(to.date());
+}
+
+void TfrmCallHistory::FormShow() {
+  const QDateTime now = Clock::now();
+  setPeriod(now.addDays(-1), now);
+  Init_Grid();
+  if (!cbGroupID) return;
+  WaitCursor wait;
+  if (!m_links.dataModule) return;
+  QVector<TComboChoice> groups;
+  m_links.dataModule->SELECT_cti_group_list_ComboBox(groups);
+  const QSignalBlocker block(cbGroupID);
+  fillComboBox(cbGroupID, groups);
+  cbGroupID->setCurrentIndex(-1);
+}
+
+HistoryOptions TfrmCallHistory::options() const {
+  HistoryOptions o;
+  if (!m_links.dataModule) return o;
+  const TDbLoginValues &v = m_links.dataModule->values();
+  o.numberMarking = v.numberMarking;
+  o.recListen = v.recListen;
+  o.recListenAnMsg = v.recListenAnnouncement;
+  o.rejectYn = v.rejectAllowed;
+  return o;
+}
+
+void TfrmCallHistory::Init_Grid() {
+  const HistoryOptions o = options();
+  grid->clearContents();
+  grid->setRowCount(1);
+  grid->setColumnCount(History_Layout(m_kind).columns);
+  grid->setHorizontalHeaderLabels(History_Headers(m_kind, o));
+  const QVector<int> widths = History_Widths(m_kind, o);
+  for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
+}
+
+void TfrmCallHistory::cbGroupIDClick() {
+  if (!cbGroupID || cbGroupID->currentIndex() < 0) return;
+  try {
+    const QString id = cbGroupID->currentData().toString();
+    QVector<TComboChoice> agents;
+    if (m_links.dataModule) m_links.dataModule->SELECT_cti_agent_list_ComboBox(id, agents);
+    fillComboBox(cbAgentID, agents);
+    cbAgentID->setCurrentIndex(-1);
+    m_groupName = cbGroupID->currentText();
+    m_groupId = id;
+  } catch (...) {
+  }
+}
+
+void TfrmCallHistory::cbGroupIDChange() {
+  if (cbGroupID && cbGroupID->currentIndex() < 0) {
+    m_groupName.clear();
+    m_groupId.clear();
+  }
+}
+
+void TfrmCallHistory::cbAgentIDClick() {
+  if (!cbAgentID || cbAgentID->currentIndex() < 0) return;
+  m_agentId = cbAgentID->currentData().toString();
+  m_agentName = cbAgentID->currentText();
+}
+
+bool TfrmCallHistory::pro_Search_cnt() {
+  bool confirmed = m_links.state ? m_links.state->history.largeSearchConfirmed : false;
+  const bool go = History_LargeSearchCheck(eRowLimet->text(), confirmed);
+  if (m_links.state) m_links.state->history.largeSearchConfirmed = confirmed;
+  return go;
+}
+
+void TfrmCallHistory::bOKClick() {
+  if (!pro_Search_cnt()) return;
+  SELECT_CTI_Call_Log();
+}
+
+void TfrmCallHistory::SELECT_CTI_Call_Log() {
+  WaitCursor wait;
+  HistorySearch s;
+  s.start = dtStart->date();
+  s.end = dtEnd->date();
+  if (cbGroupID) s.groupText = cbGroupID->currentText();
+  s.groupId = m_groupId;
+  if (cbAgentID) s.agentText = cbAgentID->currentText();
+  s.agentId = m_agentId;
+  s.caller = cbCall_ID->currentText();
+  s.dnis = cbDnis_ID->currentText();
+  if (eStrMemo) s.memo = eStrMemo->text();
+  if (cbCallType) s.callType = cbCallType->currentText();
+  s.rowLimit = eRowLimet->text();
+  if (m_links.state) {
+    s.ownAgentId = m_links.state->login.agentId;
+    s.compKey = m_links.state->login.compKey;
+  }
+  const db::BoundValues values = History_Params(m_kind, s);
+
+  db::Connection conn;
+  if (!conn.open(
+          db::DbTarget::forHost(m_links.state ? m_links.state->login.serverIp : QString()))) {
+    log(QStringLiteral("[통화내역] DB 연결 실패: ") + conn.errorText());
+    messageBox(QStringLiteral("DB 연결 ERROR......"), QString(), MB_OK);
+    return;
+  }
+  Init_Grid();
+  db::Query query(conn);
+  query.setSql(History_Procedure(m_kind));
+  for (const auto &[name, value] : values) query.bind(name, value);
+
+  // The typed filters stay; the lists get this result's numbers.
+  const QString keptCaller = cbCall_ID->currentText(), keptDnis = cbDnis_ID->currentText();
+  cbCall_ID->clear();
+  cbDnis_ID->clear();
+  cbCall_ID->addItem(QString());
+  cbDnis_ID->addItem(QString());
+
+  const HistoryOptions o = options();
+  if (query.open()) {
+    const QVector<db::Row> &rows = query.rows();
+    grid->setRowCount(rows.isEmpty() ? 1 : int(rows.size()));
+    const HistoryLayout &l = History_Layout(m_kind);
+    for (int r = 0; r < rows.size(); ++r) {
+      const QStringList cells = History_Cells(m_kind, rows[r], o);
+      const bool inbound = History_Inbound(rows[r]);
+      for (int c = 0; c < cells.size(); ++c) {
+        auto *item = new QTableWidgetItem(cells[c]);
+        item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        if (c == l.direction) {
+          item->setTextAlignment(Qt::AlignCenter);
+          if (inbound) {
+            item->setBackground(QColor(255, 255, 0));
+            item->setForeground(palette().color(QPalette::WindowText));
+          }
+        }
+        grid->setItem(r, c, item);
+      }
+      addRowButtons(r, cells, inbound, o);
+      const QString caller = rows[r].text(QStringLiteral("caller_id"));
+      const QString dnis = rows[r].text(QStringLiteral("dnis_id"));
+      if (cbCall_ID->findText(caller, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+        cbCall_ID->addItem(caller);
+      if (cbDnis_ID->findText(dnis, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+        cbDnis_ID->addItem(dnis);
+    }
+    eNumOfResult->setText(QString::number(rows.size()));
+  } else {
+    log(QStringLiteral("[통화내역] 검색 실패: ") + query.errorText());
+    messageBox(QStringLiteral("사용자 검색  ERROR......"), QString(), MB_OK);
+  }
+  query.close();
+  conn.close();
+  cbCall_ID->setEditText(keptCaller);
+  cbDnis_ID->setEditText(keptDnis);
+}
+
+QPushButton *TfrmCallHistory::makeButton(int row, int col, const QString &caption,
+                                         const QString &image, Qt::Alignment align, int width) {
+  auto *holder = new QWidget;
+  auto *lay = new QHBoxLayout(holder);
+  lay->setContentsMargins(1, 0, 1, 0);
+  auto *b = new QPushButton(holder);
+  b->setObjectName(QStringLiteral("btn_%1_%2").arg(row).arg(col));
+  if (width > 0) {
+    b->setFixedSize(width, BUTTON);
+  } else {  // fills the cell's width
+    b->setFixedHeight(BUTTON);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    b->setStyleSheet(QStringLiteral("QPushButton { padding: 0; }"));
+  }
+  b->setFocusPolicy(Qt::NoFocus);
+  // Once a large search was accepted, the buttons are plain captioned ones.
+  const bool plain = m_links.state && m_links.state->history.largeSearchConfirmed;
+  if (image.isEmpty() || plain) {
+    b->setText(caption);
+  } else {
+    b->setIcon(QIcon(buttonImage(image)));
+    b->setProperty("image", image);
+  }
+  b->setToolTip(caption);
+  if (align & Qt::AlignRight) lay->addStretch(1);
+  if (align & Qt::AlignHCenter) lay->addStretch(1);
+  lay->addWidget(b, 0, Qt::AlignVCenter);
+  if (align & Qt::AlignHCenter) lay->addStretch(1);
+  if (align & Qt::AlignLeft) lay->addStretch(1);
+  grid->setCellWidget(row, col, holder);
+  connect(b, &QPushButton::clicked, this, [this, row, col] { adsg_ButtonClick(col, row); });
+  return b;
+}
+
+void TfrmCallHistory::addRowButtons(int row, const QStringList &cells, bool inbound,
+                                    const HistoryOptions &o) {
+  const HistoryLayout &l = History_Layout(m_kind);
+  if (o.recListen && l.stop >= 0)
+    makeButton(row, l.stop, QStringLiteral("X"), {}, Qt::AlignRight, BUTTON);
+  if (o.recListen && l.direction >= 0) {
+    QPushButton *b = makeButton(row, l.direction, cells[l.direction], {}, Qt::AlignHCenter, BUTTON);
+    if (inbound) b->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,255,0); }"));
+  }
+  makeButton(row, l.callerButton, QStringLiteral("T"), QStringLiteral("TEL"), Qt::AlignHCenter,
+             BUTTON);
+  if (l.calledButton >= 0)
+    makeButton(row, l.calledButton, QStringLiteral("T"), QStringLiteral("TEL"), Qt::AlignHCenter,
+               BUTTON);
+  if (o.rejectYn && inbound && l.reject >= 0)
+    makeButton(row, l.reject, QStringLiteral("수신거부"), {}, {}, -1);
+  makeButton(row, l.memo, QStringLiteral("M"), QStringLiteral("OK"), Qt::AlignRight, BUTTON);
+}
+
+QPushButton *TfrmCallHistory::cellButton(int row, int col) const {
+  QWidget *w = grid->cellWidget(row, col);
+  return w ? w->findChild<QPushButton *>() : nullptr;
+}
+
+QString TfrmCallHistory::text(int row, int col) const {
+  const QTableWidgetItem *it = grid->item(row, col);
+  return it ? it->text() : QString();
+}
+
+void TfrmCallHistory::setText(int row, int col, const QString &t) {
+  if (QTableWidgetItem *it = grid->item(row, col))
+    it->setText(t);
+  else
+    grid->setItem(row, col, new QTableWidgetItem(t));
+}
+
+void TfrmCallHistory::log(const QString &t) const {
+  if (m_links.log)
+    m_links.log(t);
+  else
+    Log_Write(0, t);
+}
+
+void TfrmCallHistory::adsg_ButtonClick(int col, int row) {
+  const HistoryLayout &l = History_Layout(m_kind);
+  if (l.stateGuard && m_links.state && inCall(m_links.state->login.ctiState)) return;
+  if (m_links.stopAutoWait) m_links.stopAutoWait();
+  if (QTableWidgetItem *it = grid->item(row, 0)) {
+    grid->scrollToItem(it, QAbstractItemView::PositionAtCenter);
+    grid->selectRow(row);
+  }
+  const HistoryOptions o = options();
+  if (col == l.stop && o.recListen) {
+    if (m_links.stopRecord && m_links.state)
+      m_links.stopRecord(m_links.state->login.agentId, m_links.state->login.exten);
+  } else if (col == l.direction && o.recListen) {
+    playRecording(row);
+  } else if (col == l.callerButton) {
+    callCaller(row);
+  } else if (col == l.calledButton && l.calledButton >= 0) {
+    callCalled(row);
+  } else if (col == l.reject && l.reject >= 0) {
+    rejectCaller(row);
+  } else if (col == l.memo) {
+    editMemo(row);
+  }
+}
+
+void TfrmCallHistory::playRecording(int row) {
+  if (!m_links.state) return;
+  ConsoleState &s = *m_links.state;
+  const HistoryLayout &l = History_Layout(m_kind);
+  const QString rowAgent = l.agentId >= 0 ? text(row, l.agentId) : s.login.agentId;
+  if (History_WarnBeforePlay(s.login.agentId, rowAgent, options().recListenAnMsg,
+                             s.history.otherRecordingPlays)) {
+    const QString warning = QStringLiteral("타 상담원 녹음내용 청취시 \r\n\r\n") +
+                            QStringLiteral("법적 모든 책임은 물을 수 있습니다!! \r\n\r\n\r\n") +
+                            QStringLiteral("그래도 청취하시겠습니까? ");
+    if (messageBox(warning, QStringLiteral("경고- 안내"),
+                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SYSTEMMODAL) != IDYES)
+      return;
+    ++s.history.otherRecordingPlays;
+  }
+  if (m_links.playRecord) m_links.playRecord(s.login.agentId, s.login.exten, text(row, l.callNo));
+}
+
+void TfrmCallHistory::callCaller(int row) {
+  if (!m_links.state) return;
+  DialValues &dial = m_links.state->dial;
+  const HistoryLayout &l = History_Layout(m_kind);
+  if (m_kind == HistoryKind::MissCall) {
+    dial.defaultCid = text(row, l.calledShown);
+  } else {
+    const int services =
+        m_links.dataModule
+            ? m_links.dataModule->SELECT_Tb_buz_contact_info_Count(text(row, l.realCalled))
+            : 0;
+    if (services >= 1)
+      dial.defaultCid = text(row, l.calledShown);
+    else
+      dial.defaultCid.clear();
+  }
+  dial.dialNumber = text(row, l.realCaller);
+  if (m_links.makeCall) m_links.makeCall(text(row, l.callerShown), 1);
+}
+
+void TfrmCallHistory::callCalled(int row) {
+  if (!m_links.state) return;
+  const HistoryLayout &l = History_Layout(m_kind);
+  m_links.state->dial.defaultCid.clear();
+  m_links.state->dial.dialNumber = text(row, l.realCalled);
+  if (m_links.makeCall) m_links.makeCall(text(row, l.calledShown), 1);
+}
+
+void TfrmCallHistory::rejectCaller(int row) {
+  const HistoryLayout &l = History_Layout(m_kind);
+  const QString caller = text(row, l.callerShown), called = text(row, l.calledShown);
+  const QString ask = QStringLiteral("전화번호 - \r\n\r\n   ") + caller +
+                      QStringLiteral("\r\n\r\n수신거부로 등록하시겠습니까?!! ");
+  if (messageBox(ask, QStringLiteral("안내"),
+                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SYSTEMMODAL) != IDYES)
+    return;
+  const int result = m_links.dataModule ? m_links.dataModule->INSERT_BlackList(caller, called) : 0;
+  messageBox(result >= 1 ? QStringLiteral(" 수신거부가 등록되었습니다!!!")
+                         : QStringLiteral(" 수신거부가 등록되지 않았습니다!!!"),
+             QStringLiteral("안내"), MB_OK | MB_ICONINFORMATION);
+}
+
+void TfrmCallHistory::editMemo(int row) {
+  const HistoryLayout &l = History_Layout(m_kind);
+  const QString callNo = text(row, l.callNo);
+  auto *memo = TfrmMemo_MV36::create(window());
+  memo->setWindowTitle(QStringLiteral("상담 내역 >> 접수번호 : ") + callNo);
+  memo->Memo1->setPlainText(text(row, l.memo));
+  const int result = memo->exec();
+  if (result != 1) return;
+  setText(row, l.memo, strEdit_Memo);
+  WaitCursor wait;
+  if (m_links.dataModule) m_links.dataModule->UPDATE_CTI_Call_Log_Memo(callNo, strEdit_Memo);
+}
+
+}  // namespace qv
