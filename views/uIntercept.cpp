@@ -14,7 +14,7 @@
 #include <QThread>
 
 #include "common/uUtil.h"
-#include "dialogs/DialogLook.h"
+#include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
 
