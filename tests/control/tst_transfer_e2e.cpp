@@ -5,13 +5,18 @@
 // after which the console asks to store the routing and stores it.
 #include <QtTest>
 
+#include <QAction>
+#include <QContextMenuEvent>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTreeWidget>
 
 #include "platform/registry.h"
+#include "platform/widgets/TileList.h"
 #include "tests/control/LoginE2E.h"
 #include "tests/data/DataTestDb.h"
 #include "tests/support/TestEnv.h"
@@ -129,6 +134,92 @@ class tst_transfer_e2e : public QObject {
     // waiting is on).
     QCOMPARE(box.boxes().size(), 0);
     QCOMPARE(texts(CHANGE_STATE), QStringList{"21200,dk01,agent01,4001,15"});
+  }
+
+  // "돌려주기" on agent02's tile of the state board opens the transfer dialog
+  // preset to agent02's extension and the call's dialled number.
+  void boardHandsCustomerBack() {
+    auto a = e.loggedIn("agent01", "4001");
+    QVERIFY(a);
+    auto b = e.loggedIn("agent02", "4002");
+    QVERIFY(b);
+    QVERIFY(e.sim->setAgentState("4002", 3));
+    QVERIFY(!e.sim->ring("4001", CUSTOMER, "0215881002").isEmpty());
+    QTRY_COMPARE(a->eventsOf(dispid::OnRX730_Ring).size(), 1);
+    child<QPushButton>(a->widget(), "bAnswer")->click();
+    QTRY_COMPARE(e.sim->agent("4001")->state, 4);
+    QTRY_VERIFY(child<QAbstractButton>(a->widget(), "bAgent_State")->text().contains("상담중"));
+    QWidget *board = a->widget()->findChild<QWidget *>("frmCTI_Agent_State");
+    QVERIFY(board);
+    auto *tiles = board->findChild<TileList *>("AdvSmoothTileList1");
+    QVERIFY(tiles);
+    int tile = -1;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+          for (int t = 0; t < tiles->count(); ++t)
+            if (tiles->content(t).contains(QStringLiteral("이서연"))) tile = t;
+          return tile >= 0;
+        }(),
+        10000);
+    const QPoint p = tiles->tileRect(tile).center();
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, p, tiles->mapToGlobal(p));
+    QApplication::sendEvent(tiles, &menu);
+    auto *pmTransfer = board->findChild<QAction *>("pmTransfer");
+    QVERIFY(pmTransfer && pmTransfer->isVisible());
+    board->findChild<QMenu *>("AdvPopupMenu1")->hide();
+    e.sim->clearReceivedRequests();
+
+    QString preset;
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+      if (!QTest::qWaitFor([] { return openDialog() != nullptr; }, 10000)) return;
+      shown = true;
+      QWidget *d = openDialog();
+      preset = child<QLineEdit>(d, "ePhoneNum")->text() + "/" + child<QLineEdit>(d, "eCID")->text();
+      child<QPushButton>(d, "bMakeCall")->click();
+      auto *done = child<QPushButton>(d, "bTransferDone");
+      if (!QTest::qWaitFor([&] { return done->isEnabled(); }, 3000)) return;
+      done->click();
+    });
+    pmTransfer->trigger();
+    QVERIFY(shown);
+    QCOMPARE(preset, QString("4002/0215881002"));
+    QCOMPARE(texts(TRANSFER), QStringList{"21700,dk01,agent01,4001,4002,1"});
+    QTRY_COMPARE(b->eventsOf(dispid::OnRX730_Ring).size(), 1);
+    QCOMPARE(args(b->eventsOf(dispid::OnRX730_Ring)[0]).value(1), CUSTOMER);
+  }
+
+  // A double click on the queue list's "대기고객" line asks for the waiting
+  // customers; the next queue information opens them, and a press on a row
+  // picks that customer's call up: it rings at the agent.
+  void waitingCustomerPickedUp() {
+    auto a = e.loggedIn("agent01", "4001");
+    QVERIFY(a);
+    QVERIFY(e.sim->setAgentState("4001", 3));
+    e.sim->setQueue("dk01", {{"", "01040400001", "0215881001", "15881001", {"agent03"}, 0, false},
+                             {"", "01040400002", "0215881003", "15881003", {"agent03"}, 0, false}});
+    e.sim->setQueueInterval(300);
+    auto *list = child<QListWidget>(a->widget(), "lbMonitor");
+    QTRY_VERIFY(list->count() == 3 && list->item(0)->text().contains("대기고객:  02 명"));
+    QTest::qWait(700);
+    QWidget *d = nullptr;
+    auto findDialog = [&] {
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("frmIntercept_MV36") && w->isVisible()) d = w;
+      return d != nullptr;
+    };
+    QVERIFY(!findDialog());  // not asked for, not shown by itself
+    list->itemDoubleClicked(list->item(0));
+    QTRY_VERIFY(findDialog());
+    auto *grid = child<QTableWidget>(d, "adsg_CIDList");
+    QCOMPARE(grid->rowCount(), 2);
+    QCOMPARE(grid->item(0, 2)->text(), QString("01040400002"));
+    e.sim->clearReceivedRequests();
+    grid->cellWidget(0, 1)->findChild<QPushButton *>()->click();
+    QCOMPARE(texts(22400), QStringList{"22400,dk01,agent01,4001,agent01,01040400002,agent01"});
+    QTRY_COMPARE(a->eventsOf(dispid::OnRX730_Ring).size(), 1);
+    QCOMPARE(args(a->eventsOf(dispid::OnRX730_Ring)[0]).value(1), QString("01040400002"));
+    QCOMPARE(e.sim->queue("dk01").size(), 1);
   }
 
   // A call of the DB-routing service goes to a branch (double click on its
