@@ -42,4 +42,15 @@ QPixmap dialogBackground(int width, int height, const QRect &closeSpot) {
   return pm;
 }
 
+QPixmap dialogBackground(int width, int height, const QRect &closeSpot, const QString &caption) {
+  QPixmap pm = dialogBackground(width, height, closeSpot);
+  QPainter p(&pm);
+  p.setPen(Qt::white);
+  QFont f = p.font();
+  f.setBold(true);
+  p.setFont(f);
+  p.drawText(QRect(10, 0, 280, 30), Qt::AlignVCenter | Qt::AlignLeft, caption);
+  return pm;
+}
+
 }  // namespace qv

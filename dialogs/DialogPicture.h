@@ -3,6 +3,7 @@
 // dark title bar and a frame, with the red close mark of a "종료" hot spot.
 #include <QPixmap>
 #include <QRect>
+#include <QString>
 
 class QPainter;
 
@@ -12,5 +13,7 @@ QPixmap dialogBackground(int width, int height, int barHeight);
 void drawCloseMark(QPainter &p, const QRect &spot);
 // The usual one: a 30 px title bar and the close mark at `closeSpot`.
 QPixmap dialogBackground(int width, int height, const QRect &closeSpot);
+// The same with the dialog's caption in the title bar.
+QPixmap dialogBackground(int width, int height, const QRect &closeSpot, const QString &caption);
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 
 #include "common/uUtil.h"
 #include "dialogs/uMakeCall.h"
+#include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
 
@@ -43,14 +44,7 @@ QPixmap backgroundPicture(const QSize &size) {
   f.setPointSize(9);
   p.setFont(f);
   p.drawText(QRect(8, 3, 100, 22), Qt::AlignVCenter | Qt::AlignLeft, CAPTION);
-  const QRect spot = closeSpot(size);
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xC8, 0x3C, 0x3C));
-  p.drawRoundedRect(spot.adjusted(2, 2, -2, -2), 4, 4);
-  p.setPen(QPen(Qt::white, 2));
-  const QRect x = spot.adjusted(7, 7, -7, -7);
-  p.drawLine(x.topLeft(), x.bottomRight());
-  p.drawLine(x.topRight(), x.bottomLeft());
+  drawCloseMark(p, closeSpot(size));
   return pm;
 }
 

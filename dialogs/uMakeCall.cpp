@@ -28,6 +28,7 @@
 #include "data/DbQuery.h"
 #include "data/uDB_Query.h"
 #include "data/uUserClass.h"
+#include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
 #include "platform/pointertext.h"
 #include "platform/widgets/HotSpotImage.h"
@@ -51,34 +52,8 @@ const QString CID_ERROR_TEXT =
 
 // Our own background: a title bar with the caption and the close mark.
 QPixmap backgroundPicture() {
-  const int w = TfrmMakeCall_MV36::WIDTH, h = TfrmMakeCall_MV36::HEIGHT;
-  QPixmap pm(w, h);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient body(0, 0, 0, h);
-  body.setColorAt(0, QColor(0xEE, 0xF3, 0xFA));
-  body.setColorAt(1, QColor(0xD5, 0xE0, 0xEE));
-  p.fillRect(pm.rect(), body);
-  QLinearGradient bar(0, 0, 0, 30);
-  bar.setColorAt(0, QColor(0x2F, 0x5D, 0x9A));
-  bar.setColorAt(1, QColor(0x1D, 0x3F, 0x6E));
-  p.fillRect(QRect(0, 0, w, 30), bar);
-  p.setPen(Qt::white);
-  QFont f = p.font();
-  f.setBold(true);
-  p.setFont(f);
-  p.drawText(QRect(10, 0, 280, 30), Qt::AlignVCenter | Qt::AlignLeft, DESIGN_CAPTION);
-  p.setPen(QPen(QColor(0x1D, 0x3F, 0x6E), 2));
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(pm.rect().adjusted(1, 1, -1, -1));
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xC8, 0x3C, 0x3C));
-  p.drawRoundedRect(CLOSE_SPOT.adjusted(2, 2, -2, -2), 4, 4);
-  p.setPen(QPen(Qt::white, 2));
-  const QRect x = CLOSE_SPOT.adjusted(7, 8, -7, -8);
-  p.drawLine(x.topLeft(), x.bottomRight());
-  p.drawLine(x.topRight(), x.bottomLeft());
-  return pm;
+  return dialogBackground(TfrmMakeCall_MV36::WIDTH, TfrmMakeCall_MV36::HEIGHT, CLOSE_SPOT,
+                          DESIGN_CAPTION);
 }
 
 // The magnifier of the edits with a search button.

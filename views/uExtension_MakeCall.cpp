@@ -20,6 +20,7 @@
 
 #include "common/uUtil.h"
 #include "data/uDB_Query.h"
+#include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
 
@@ -42,34 +43,8 @@ bool between(int v, int lo, int hi) {
 }
 
 QPixmap backgroundPicture() {
-  const int w = TfrmExtension_MakeCall_MV36::WIDTH, h = TfrmExtension_MakeCall_MV36::HEIGHT;
-  QPixmap pm(w, h);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  QLinearGradient body(0, 0, 0, h);
-  body.setColorAt(0, QColor(0xEE, 0xF3, 0xFA));
-  body.setColorAt(1, QColor(0xD5, 0xE0, 0xEE));
-  p.fillRect(pm.rect(), body);
-  QLinearGradient bar(0, 0, 0, 30);
-  bar.setColorAt(0, QColor(0x2F, 0x5D, 0x9A));
-  bar.setColorAt(1, QColor(0x1D, 0x3F, 0x6E));
-  p.fillRect(QRect(0, 0, w, 30), bar);
-  p.setPen(Qt::white);
-  QFont f = p.font();
-  f.setBold(true);
-  p.setFont(f);
-  p.drawText(QRect(10, 0, 280, 30), Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("내선 통화"));
-  p.setPen(QPen(QColor(0x1D, 0x3F, 0x6E), 2));
-  p.setBrush(Qt::NoBrush);
-  p.drawRect(pm.rect().adjusted(1, 1, -1, -1));
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0xC8, 0x3C, 0x3C));
-  p.drawRoundedRect(CLOSE_SPOT.adjusted(2, 2, -2, -2), 4, 4);
-  p.setPen(QPen(Qt::white, 2));
-  const QRect x = CLOSE_SPOT.adjusted(7, 8, -7, -8);
-  p.drawLine(x.topLeft(), x.bottomRight());
-  p.drawLine(x.topRight(), x.bottomLeft());
-  return pm;
+  return dialogBackground(TfrmExtension_MakeCall_MV36::WIDTH, TfrmExtension_MakeCall_MV36::HEIGHT,
+                          CLOSE_SPOT, QStringLiteral("내선 통화"));
 }
 
 // ImageList1: 0 a group, 1 an agent.
