@@ -4,6 +4,7 @@
 // with their failure result and message, a memo that was not saved is never
 // reported saved, and once the server runs again the next call works.
 // Freezes the shared fixture server, so nothing else may run meanwhile.
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QtTest>
@@ -72,13 +73,26 @@ class tst_battery_db : public QObject {
   // results and messages it gives; success it never reports.
   void frozenServer_data() {
     QTest::addColumn<QString>("op");
-    QTest::newRow("login check") << "Agent_DB_Login";
-    QTest::newRow("popup: customer") << "SELECT_INSERT_UPDATE_tb_buz_customer_info";
-    QTest::newRow("popup: contacts") << "SELECET_tb_buz_contact_info__1";
-    QTest::newRow("memo save") << "UPDATE_CTI_Call_Log_Memo";
+    // What the operation may show: the start of its connection-failure or of
+    // its query-failure message; "" where a failure shows no box.
+    QTest::addColumn<QStringList>("messages");
+    QTest::newRow("login check") << "Agent_DB_Login"
+                                 << QStringList{"DB Login ERROR 0.:", "DB Login ERROR 1.:",
+                                                "DB Login ERROR 2.:"};
+    QTest::newRow("popup: customer")
+        << "SELECT_INSERT_UPDATE_tb_buz_customer_info"
+        << QStringList{"SELECT_INSERT_UPDATE_tb_buz_customer_info ERROR......",
+                       "SELECT_INSERT_UPDATE_tb_buz_customer_info  ERROR....1.."};
+    QTest::newRow("popup: contacts")
+        << "SELECET_tb_buz_contact_info__1"
+        << QStringList{"DB 연결 ERROR......SELECET_tb_buz_contact_info__1",
+                       "SELECET_tb_buz_contact_info__1.:"};
+    QTest::newRow("memo save") << "UPDATE_CTI_Call_Log_Memo"
+                               << QStringList{"DB 연결 ERROR......", ""};
   }
   void frozenServer() {
     QFETCH(QString, op);
+    QFETCH(QStringList, messages);
     const QString memoSql =
         QStringLiteral("SELECT con_memo FROM cti_call_log WHERE call_no = 200300");
     const bool memo = op == QLatin1String("UPDATE_CTI_Call_Log_Memo");
@@ -95,14 +109,19 @@ class tst_battery_db : public QObject {
     thaw();
     QVERIFY(run.known);
     QVERIFY2(run.result <= 0, qPrintable(QString::number(run.result)));
-    QCOMPARE(boxes.boxes().size(), 1);
-    QVERIFY2(boxes.boxes().first().text.contains(QStringLiteral("ERROR")),
-             qPrintable(boxes.boxes().first().text));
+    QVERIFY(boxes.boxes().size() <= 1);
+    const QString shown = boxes.boxes().isEmpty() ? QString() : boxes.boxes().first().text;
+    QVERIFY2(std::any_of(messages.begin(), messages.end(),
+                         [&](const QString &m) {
+                           return m.isEmpty() ? shown.isEmpty()
+                                              : !shown.isEmpty() && shown.startsWith(m);
+                         }),
+             qPrintable(shown));
     // One connect and one read or write at the most (and a reconnect's connect).
     const qint64 limit = (2 * db::CONNECT_TIMEOUT_S + db::READ_TIMEOUT_S) * 1000 + 2000;
     QVERIFY2(spent < limit, qPrintable(QStringLiteral("%1 ms").arg(spent)));
     qDebug("%s gave up after %lld ms: %d, %s", qPrintable(op), spent, run.result,
-           qPrintable(boxes.boxes().first().text));
+           qPrintable(shown));
 
     // The server runs again: the next call works.
     QCOMPARE(m_dm->SELECT_System_Info(), 1);
