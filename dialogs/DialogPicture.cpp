@@ -2,6 +2,9 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QWidget>
+
+#include "platform/widgets/HotSpotImage.h"
 
 namespace qv {
 
@@ -51,6 +54,20 @@ QPixmap dialogBackground(int width, int height, const QRect &closeSpot, const QS
   p.setFont(f);
   p.drawText(QRect(10, 0, 280, 30), Qt::AlignVCenter | Qt::AlignLeft, caption);
   return pm;
+}
+
+HotSpotImage *closableBackground(QWidget *dialog, int width, int height, const QRect &closeSpot,
+                                 const QString &closeHint) {
+  auto *image = new HotSpotImage(dialog);
+  image->setObjectName(QStringLiteral("HotSpotImage1"));
+  image->setPixmap(dialogBackground(width, height, closeSpot, dialog->windowTitle()));
+  image->setGeometry(0, 0, width, height);
+  image->addHotSpot(QStringLiteral("spClose"), closeHint, closeSpot);
+  QObject::connect(image, &HotSpotImage::hotSpotClick, dialog,
+                   [dialog, closeHint](const HotSpot &spot) {
+                     if (spot.hint == closeHint) dialog->close();
+                   });
+  return image;
 }
 
 }  // namespace qv

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QPainter;
+class QWidget;
 
 namespace qv {
 
@@ -15,5 +16,12 @@ void drawCloseMark(QPainter &p, const QRect &spot);
 QPixmap dialogBackground(int width, int height, const QRect &closeSpot);
 // The same with the dialog's caption in the title bar.
 QPixmap dialogBackground(int width, int height, const QRect &closeSpot, const QString &caption);
+
+class HotSpotImage;
+
+// The whole background of a borderless dialog: its picture with the caption
+// (the dialog's title) as a hot-spot image whose close spot closes it.
+HotSpotImage *closableBackground(QWidget *dialog, int width, int height, const QRect &closeSpot,
+                                 const QString &closeHint);
 
 }  // namespace qv

@@ -152,19 +152,7 @@ TfrmCTITransfer_MV36::TfrmCTITransfer_MV36(ConsoleState &state, Links links, QWi
 TfrmCTITransfer_MV36::~TfrmCTITransfer_MV36() = default;
 
 void TfrmCTITransfer_MV36::buildForm() {
-  HotSpotImage1 = new HotSpotImage(this);
-  HotSpotImage1->setObjectName(QStringLiteral("HotSpotImage1"));
-  HotSpotImage1->setPixmap(dialogBackground(WIDTH, HEIGHT, CLOSE_SPOT));
-  HotSpotImage1->setGeometry(0, 0, WIDTH, HEIGHT);
-  HotSpotImage1->addHotSpot(QStringLiteral("spClose"), CLOSE_HINT, CLOSE_SPOT);
-  connect(HotSpotImage1, &HotSpotImage::hotSpotClick, this, [this](const HotSpot &spot) {
-    if (spot.hint == CLOSE_HINT) close();
-  });
-
-  auto *caption = new QLabel(windowTitle(), this);
-  caption->setGeometry(12, 4, 200, 22);
-  caption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-  caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+  HotSpotImage1 = closableBackground(this, WIDTH, HEIGHT, CLOSE_SPOT, CLOSE_HINT);
 
   auto label = [this](const QString &text, int x, int y) {
     auto *l = new QLabel(text, this);

@@ -10,8 +10,8 @@
 #include <QScreen>
 
 #include "common/uUtil.h"
-#include "dialogs/uMakeCall.h"
 #include "dialogs/DialogPicture.h"
+#include "dialogs/uMakeCall.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
 
@@ -23,7 +23,6 @@ const QString CLOSE_HINT = QStringLiteral("종료");
 const QString CAPTION = QStringLiteral("전화걸기 정보");
 const QString REG_OUTBOUND_CID =
     QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\RX730\\CTI Agent_OCX\\OutboundCID");
-constexpr unsigned BOX_FLAGS = MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL;  // 0x1030
 
 QRect closeSpot(const QSize &size) {
   return QRect(size.width() - 26, 3, 22, std::min(24, size.height() - 6));
@@ -149,21 +148,9 @@ QPoint TfrmDialInfo_MV36::place(const QRect &console, const QSize &screen) const
 }
 
 void TfrmDialInfo_MV36::Redial() {
-  if (eDialNum->text().isEmpty()) {
-    messageBox(MAKECALL_NO_NUMBER, MAKECALL_INPUT_ERROR, BOX_FLAGS);
-    return;
-  }
-  if (eCID->text().isEmpty()) {
-    messageBox(MAKECALL_NO_CID, MAKECALL_INPUT_ERROR, BOX_FLAGS);
-    return;
-  }
-  const QString cid = Only_Digits(eCID->text());
-  const QString error = MakeCall_CIDError(m_state.login.compCode, cid);
-  if (!error.isEmpty()) {
-    messageBox(error, MAKECALL_CID_ERROR, BOX_FLAGS);
-    eCID->clear();
-    return;
-  }
+  const auto checked = MakeCall_CheckInput(eDialNum->text(), eCID, m_state.login.compCode);
+  if (!checked) return;
+  const QString cid = *checked;
   if (!(m_links.idleState && m_links.idleState(m_state.login.ctiState))) return;
   // The number goes out as typed.
   DialValues &dial = m_state.dial;

@@ -122,6 +122,26 @@ bool MakeCall_ExemptCompany(const QString &companyCode) {
          c == QLatin1String("MV720334");
 }
 
+std::optional<QString> MakeCall_CheckInput(const QString &number, QLineEdit *eCID,
+                                           const QString &companyCode) {
+  if (number.isEmpty()) {
+    messageBox(MAKECALL_NO_NUMBER, MAKECALL_INPUT_ERROR, BOX_FLAGS);
+    return std::nullopt;
+  }
+  if (eCID->text().isEmpty()) {
+    messageBox(MAKECALL_NO_CID, MAKECALL_INPUT_ERROR, BOX_FLAGS);
+    return std::nullopt;
+  }
+  const QString cid = Only_Digits(eCID->text());
+  const QString error = MakeCall_CIDError(companyCode, cid);
+  if (!error.isEmpty()) {
+    messageBox(error, MAKECALL_CID_ERROR, BOX_FLAGS);
+    eCID->clear();
+    return std::nullopt;
+  }
+  return cid;
+}
+
 QString MakeCall_CIDError(const QString &companyCode, const QString &cidDigits) {
   const bool exempt = MakeCall_ExemptCompany(companyCode);
   const QChar first = cidDigits.isEmpty() ? QChar() : cidDigits.at(0);
@@ -603,21 +623,9 @@ void TfrmMakeCall_MV36::bMakeCallClick() {
     const QSignalBlocker block(masked ? eDialNum : nullptr);
     eDialNum->setText(Only_Digits(eDialNum->text()));
   }
-  if (eDialNum->text().isEmpty()) {
-    messageBox(MAKECALL_NO_NUMBER, MAKECALL_INPUT_ERROR, BOX_FLAGS);
-    return;
-  }
-  if (eCID->text().isEmpty()) {
-    messageBox(MAKECALL_NO_CID, MAKECALL_INPUT_ERROR, BOX_FLAGS);
-    return;
-  }
-  const QString cid = Only_Digits(eCID->text());
-  const QString error = MakeCall_CIDError(m_state.login.compCode, cid);
-  if (!error.isEmpty()) {
-    messageBox(error, MAKECALL_CID_ERROR, BOX_FLAGS);
-    eCID->clear();
-    return;
-  }
+  const auto checked = MakeCall_CheckInput(eDialNum->text(), eCID, m_state.login.compCode);
+  if (!checked) return;
+  const QString cid = *checked;
   DialValues &dial = m_state.dial;
   dial.showNumber = Only_Digits(eDialNum->text());
   dial.dialNumber = Only_Digits(eDialNum_Org->text());

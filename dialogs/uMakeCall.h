@@ -12,6 +12,7 @@
 #include <QRect>
 #include <QString>
 #include <functional>
+#include <optional>
 
 #include "common/uGlobal.h"
 #include "platform/messages.h"
@@ -49,6 +50,12 @@ inline const QString MAKECALL_NO_NUMBER = QStringLiteral("수신 전화번호를
 inline const QString MAKECALL_NO_CID = QStringLiteral("발신(CID) 번호를 입력해 주세요!!");
 inline const QString MAKECALL_INPUT_ERROR = QStringLiteral("입력 오류");
 inline const QString MAKECALL_CID_ERROR = QStringLiteral("발신번호 변경 오류");
+
+// The accept checks both dial windows run: a number, a caller ID and the
+// caller-ID rules, each refusal in its box (a refused caller ID is cleared).
+// Gives the caller ID's digits, or nothing when refused.
+std::optional<QString> MakeCall_CheckInput(const QString &number, QLineEdit *eCID,
+                                           const QString &companyCode);
 
 class TfrmMakeCall_MV36 : public QDialog, public MessageTarget {
   Q_OBJECT

@@ -56,19 +56,7 @@ TfrmIntercept_MV36::TfrmIntercept_MV36(ConsoleState &state, Links links, QWidget
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(WIDTH, HEIGHT);
 
-  HotSpotImage1 = new HotSpotImage(this);
-  HotSpotImage1->setObjectName(QStringLiteral("HotSpotImage1"));
-  HotSpotImage1->setPixmap(dialogBackground(WIDTH, HEIGHT, CLOSE_SPOT));
-  HotSpotImage1->setGeometry(0, 0, WIDTH, HEIGHT);
-  HotSpotImage1->addHotSpot(QStringLiteral("spClose"), CLOSE_HINT, CLOSE_SPOT);
-  connect(HotSpotImage1, &HotSpotImage::hotSpotClick, this, [this](const HotSpot &spot) {
-    if (spot.hint == CLOSE_HINT) close();
-  });
-
-  auto *caption = new QLabel(windowTitle(), this);
-  caption->setGeometry(12, 4, 110, 22);
-  caption->setStyleSheet(QStringLiteral("color: white; font-weight: bold;"));
-  caption->setAttribute(Qt::WA_TransparentForMouseEvents);
+  HotSpotImage1 = closableBackground(this, WIDTH, HEIGHT, CLOSE_SPOT, CLOSE_HINT);
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setGeometry(118, 4, 120, 22);
