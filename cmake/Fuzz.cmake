@@ -16,6 +16,9 @@
 
 option(QV_FUZZ "Build only the libFuzzer targets (clang, ASan+UBSan)" OFF)
 set(QV_FUZZ_SECONDS 60 CACHE STRING "How long CTest runs each fuzz target (seconds)")
+# 0: a new random seed each run. The test suite fixes it, so that its verdict
+# depends on the code and not on the draw; scripts/fuzz alone explores anew.
+set(QV_FUZZ_SEED 0 CACHE STRING "libFuzzer seed of the bounded runs (0: random)")
 
 set(QV_FUZZ_SANITIZERS -fsanitize=address,undefined -fno-sanitize-recover=all
     -fno-omit-frame-pointer)
@@ -56,7 +59,8 @@ function(qv_add_fuzz_target)
     add_test(NAME ${F_NAME}_regressions COMMAND ${F_NAME} -runs=0
       -artifact_prefix=${artifacts}/${F_NAME}-regression- ${regressions} ${corpus})
     add_test(NAME ${F_NAME}
-      COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -timeout=20 -rss_limit_mb=2048
+      COMMAND ${F_NAME} -max_total_time=${F_SECONDS} -seed=${QV_FUZZ_SEED} -timeout=20
+              -rss_limit_mb=2048
               -print_final_stats=1 -artifact_prefix=${artifacts}/${F_NAME}- ${len}
               ${work} ${corpus} ${regressions})
     math(EXPR limit "${F_SECONDS} * 3 + 120")

@@ -8,7 +8,7 @@
 #include <cstring>
 
 // Qt's own converters may not know CP949; glibc's iconv does (UHC module).
-// One pair of conversion descriptors per thread: iconv_t is not thread-safe.
+// One encoder per thread: iconv_t is not thread-safe.
 
 namespace qv::cp949 {
 namespace {
@@ -17,10 +17,8 @@ const iconv_t kInvalid = reinterpret_cast<iconv_t>(-1);
 
 struct Converters {
   iconv_t encode = iconv_open("CP949", "UTF-32LE");
-  iconv_t decode = iconv_open("UTF-32LE", "CP949");
   ~Converters() {
     if (encode != kInvalid) iconv_close(encode);
-    if (decode != kInvalid) iconv_close(decode);
   }
 };
 
@@ -78,43 +76,73 @@ QByteArray fromUnicode(const QString &s) {
   return out;
 }
 
+namespace {
+
+// Every two-byte CP949 character, looked up once. Decoding whole buffers with
+// iconv is not usable on outside input: glibc's converter skips some unmapped
+// pairs and still reports them as invalid, so where the error lies is unknown.
+// Zero marks a pair with no character (no pair decodes to U+0000).
+struct PairTable {
+  static constexpr int kLeadFirst = 0x81;
+  static constexpr int kLeads = 0xFE - kLeadFirst + 1;
+  char16_t map[kLeads][256] = {};
+
+  PairTable() {
+    iconv_t cd = iconv_open("UTF-32LE", "CP949");
+    if (cd == kInvalid) return;  // then every non-ASCII byte is invalid
+    for (int lead = kLeadFirst; lead <= 0xFE; ++lead) {
+      for (int trail = 0x41; trail <= 0xFE; ++trail) {
+        char in[2] = {char(lead), char(trail)};
+        unsigned char out[8];
+        char *inp = in;
+        size_t inLeft = 2;
+        char *outp = reinterpret_cast<char *>(out);
+        size_t outLeft = sizeof out;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        if (iconv(cd, &inp, &inLeft, &outp, &outLeft) == size_t(-1)) continue;
+        if (inLeft != 0 || sizeof out - outLeft != 4) continue;
+        const char32_t c = out[0] | out[1] << 8 | out[2] << 16 | char32_t(out[3]) << 24;
+        if (c != 0 && c < 0x10000) map[lead - kLeadFirst][trail] = char16_t(c);
+      }
+    }
+    iconv_close(cd);
+  }
+
+  char16_t lookup(uchar lead, uchar trail) const {
+    if (lead < kLeadFirst || lead > 0xFE) return 0;
+    return map[lead - kLeadFirst][trail];
+  }
+};
+
+const PairTable &pairTable() {
+  static const PairTable table;
+  return table;
+}
+
+}  // namespace
+
 QString toUnicode(const QByteArray &b) {
-  iconv_t cd = converters().decode;
+  const PairTable &table = pairTable();
   QString out;
-  if (cd == kInvalid) {
-    for (char c : b)
-      out.append(uchar(c) < 0x80 ? QChar(QLatin1Char(c)) : QChar(QChar::ReplacementCharacter));
-    return out;
-  }
-  iconv(cd, nullptr, nullptr, nullptr, nullptr);
-  QByteArray in = b;
-  QByteArray buf(in.size() * 4 + 16, Qt::Uninitialized);  // one character a byte at most
-  char *inp = in.data();
-  size_t inLeft = size_t(in.size());
-  char *outp = buf.data();
-  size_t outLeft = size_t(buf.size());
-  auto putReplacement = [&] {
-    const char fffd[4] = {char(0xFD), char(0xFF), 0, 0};
-    memcpy(outp, fffd, 4);
-    outp += 4;
-    outLeft -= 4;
-  };
-  while (inLeft > 0) {
-    if (iconv(cd, &inp, &inLeft, &outp, &outLeft) != size_t(-1)) break;
-    if (errno == E2BIG) break;  // cannot happen: room for one character per byte
-    // EILSEQ (invalid sequence) or EINVAL (cut off at the end): one U+FFFD,
-    // then go on from the next byte so a following ASCII byte survives.
-    putReplacement();
-    ++inp;
-    --inLeft;
-  }
-  const auto *units = reinterpret_cast<const uchar *>(buf.constData());
-  const qsizetype n = (outp - buf.data()) / 4;
-  out.reserve(n);
-  for (qsizetype i = 0; i < n; ++i) {
-    const char32_t c = units[4 * i] | units[4 * i + 1] << 8 | units[4 * i + 2] << 16 |
-                       char32_t(units[4 * i + 3]) << 24;
-    out.append(QChar::fromUcs4(c));
+  out.reserve(b.size());
+  const auto *p = reinterpret_cast<const uchar *>(b.constData());
+  const qsizetype n = b.size();
+  for (qsizetype i = 0; i < n;) {
+    if (p[i] < 0x80) {
+      out.append(QChar(p[i]));
+      ++i;
+      continue;
+    }
+    const char16_t c = i + 1 < n ? table.lookup(p[i], p[i + 1]) : 0;
+    if (c != 0) {
+      out.append(QChar(c));
+      i += 2;
+    } else {
+      // One U+FFFD for the bad byte, then go on from the next one so a
+      // following ASCII byte survives.
+      out.append(QChar::ReplacementCharacter);
+      ++i;
+    }
   }
   return out;
 }

@@ -80,6 +80,13 @@ class TstCp949 : public QObject {
                                                   "\xC9\x41"
                                                   "z")
                                            << (QString(r) + "Az");
+    // glibc's own converter swallows these unmapped pairs whole.
+    QTest::newRow("unmapped pair keeps ascii") << QByteArray(
+                                                      "\xA2\xE8"
+                                                      "z")
+                                               << (QString(r) + r + "z");
+    QTest::newRow("unmapped pair at end")
+        << QByteArray("\r\xF3\xF2\xA2\xE8") << (QString("\r") + QChar(0x5BC0) + r + r);
     QTest::newRow("nul kept") << QByteArray("a\0b", 3) << QString::fromLatin1("a\0b", 3);
   }
   void invalidBytesBecomeReplacement() {
