@@ -62,7 +62,9 @@ namespace {
 
 const QString KEY = QStringLiteral("dk01");
 const QString ANI = QStringLiteral("01055550007");  // a demo customer with calls today
-const QString DNIS = QStringLiteral("0215881001");
+// A service without the partner-app link: its popup runs the one history
+// procedure that the baseline runs (a linked one adds the link lookup).
+const QString DNIS = QStringLiteral("0215881002");
 const QString POPUP = QStringLiteral("frmRingPopup_MV36");
 const QString HISTORY_CALL = QStringLiteral(
     "Call Belmora_Log_Calldata_RingPopup_result(:varServiceStart, :varServiceEnd, :varGroup_id, "

@@ -1,15 +1,28 @@
 #include "console/ConsolePopup.h"
 
 #include <QLineEdit>
+#include <QTimer>
 
 namespace qv {
 
 ConsolePopup::ConsolePopup(ConsoleState &state, QWidget *owner,
                            std::function<void(const QString &)> log,
                            std::function<TdmMySql_MV36 *()> dataModule)
-    : m_state(state), m_owner(owner), m_log(std::move(log)), m_dataModule(std::move(dataModule)) {}
+    : m_state(state),
+      m_owner(owner),
+      m_log(std::move(log)),
+      m_dataModule(std::move(dataModule)),
+      m_context(std::make_unique<QObject>()) {}
 
-ConsolePopup::~ConsolePopup() = default;
+ConsolePopup::~ConsolePopup() { delete m_spare.data(); }
+
+void ConsolePopup::prepareSpare() {
+  QWidget *owner = m_owner ? m_owner->window() : nullptr;
+  if (m_spare && m_spare->parentWidget() == owner) return;
+  delete m_spare.data();
+  m_spare = new TfrmRingPopup_MV36(m_state, {}, owner);
+  m_spare->prepare();
+}
 
 TfrmRingPopup_MV36 *ConsolePopup::open(const RingPopupData &d) {
   TfrmRingPopup_MV36::Links links;
@@ -21,7 +34,15 @@ TfrmRingPopup_MV36 *ConsolePopup::open(const RingPopupData &d) {
     if (m_newest == p) m_newest.clear();
   };
   QWidget *owner = m_owner ? m_owner->window() : nullptr;
-  auto *p = new TfrmRingPopup_MV36(m_state, std::move(links), owner);
+  TfrmRingPopup_MV36 *p = m_spare.data();
+  m_spare.clear();
+  if (p && p->parentWidget() == owner) {
+    p->setLinks(std::move(links));
+    p->FormCreate();  // the placement as saved now
+  } else {
+    delete p;
+    p = new TfrmRingPopup_MV36(m_state, std::move(links), owner);
+  }
   p->eCallID->setText(d.callId);
   p->eANI->setText(d.ani);
   p->eDNIS->setText(d.dnis);
@@ -35,6 +56,7 @@ TfrmRingPopup_MV36 *ConsolePopup::open(const RingPopupData &d) {
   }
   m_newest = p;
   p->show();
+  QTimer::singleShot(SPARE_DELAY_MS, m_context.get(), [this] { prepareSpare(); });
   return p;
 }
 

@@ -2,6 +2,7 @@
 // Opens the incoming-call popups for the console: one new popup per ring or
 // per use of the "팝업" hot spot, earlier ones staying open; the console holds
 // the newest, which the hang-up handling may close.
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
@@ -41,6 +42,14 @@ class ConsolePopup {
   std::function<HWND()> m_bridge;
   std::function<TdmMySql_MV36 *()> m_dataModule;
   QPointer<TfrmRingPopup_MV36> m_newest;
+
+  // The next ring's popup, built hidden while the agent talks or waits, so a
+  // ring only fills and shows it. It is made once the first popup of the
+  // session has been shown: a console that never pops up holds none.
+  static constexpr int SPARE_DELAY_MS = 500;
+  void prepareSpare();
+  QPointer<TfrmRingPopup_MV36> m_spare;
+  std::unique_ptr<QObject> m_context;  // a pending preparation dies with this object
 };
 
 }  // namespace qv

@@ -294,7 +294,12 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
   Timer1->setInterval(500);
   connect(Timer1, &QTimer::timeout, this, &TfrmRingPopup_MV36::Timer1Timer);
 
-  // FormCreate: the saved position, used at show when ScreenOption is "2".
+  FormCreate();
+  Init_Grid();
+}
+
+void TfrmRingPopup_MV36::FormCreate() {
+  // The saved position, used at show when ScreenOption is "2".
   m_screenX = Reg_ReadInteger(REG_LOCATION, QStringLiteral("ScreenX"));
   m_screenY = Reg_ReadInteger(REG_LOCATION, QStringLiteral("ScreenY"));
   m_screenOption2 =
@@ -306,7 +311,11 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
       move(a.center() - QPoint(WIDTH / 2, NORMAL_HEIGHT / 2));
     }
   }
-  Init_Grid();
+}
+
+void TfrmRingPopup_MV36::prepare() {
+  ensurePolished();
+  winId();  // the native window, so that show() only maps it
 }
 
 TfrmRingPopup_MV36::~TfrmRingPopup_MV36() = default;

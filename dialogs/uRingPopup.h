@@ -125,6 +125,13 @@ class TfrmRingPopup_MV36 : public QWidget {
   QCheckBox *cbMapAutoClose = nullptr;
   QTimer *Timer1 = nullptr;
 
+  // A popup built ahead of its ring (hidden): prepare() does the work that
+  // show() would; when it is used, the console gives it its links and
+  // FormCreate() takes the saved placement again.
+  void prepare();
+  void setLinks(Links links) { m_links = std::move(links); }
+  void FormCreate();
+
   void Init_Grid();
   int SELECT_Tb_buz_contact_info(const QString &dnis);
   int SELECT_Call_Log(const QString &ani);

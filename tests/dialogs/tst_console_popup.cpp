@@ -5,6 +5,8 @@
 // end closing the newest popup and the map program.
 // Rows under company key pp52, call numbers 77001xx.
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPointer>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -16,7 +18,9 @@
 #include "console/ConsolePopup.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
+#include "console/LoginSequence.h"
 #include "console/uMain.h"
+#include "data/uDB_Query.h"
 #include "data/uUserClass.h"
 #include "dialogs/uRingPopup.h"
 #include "server/cti_sim/CtiSimulator.h"
@@ -273,6 +277,64 @@ class TestConsolePopup : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(third.isNull(), 5000);
     QVERIFY(first && first->isVisible());
     QVERIFY(newest() == nullptr);
+  }
+
+  // After the first popup the console builds the next one ahead, hidden. The
+  // ring that takes it finds nothing of an earlier call in it, places it as
+  // saved after it was built, and its memo saves through the console.
+  void popupBuiltAhead() {
+    ScopedClock clock([] { return at(0, 9, 30, 0); });
+    QVERIFY(pt::addCall(KEY, {7700105, at(0, 9, 25, 0), 1, CALLER, DNIS, "15777201", ""}));
+    const QString location = QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\RX730\\CTI Agent_OCX\\Location");
+    auto ahead = []() -> TfrmRingPopup_MV36 * {
+      for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *p = qobject_cast<TfrmRingPopup_MV36 *>(w); p && !p->isVisible()) return p;
+      return nullptr;
+    };
+    QVERIFY(ahead() == nullptr);  // none before the first popup
+
+    ringEvent("7700102", DNIS, "100");
+    QTRY_VERIFY_WITH_TIMEOUT(newest() != nullptr, 5000);
+    QPointer<TfrmRingPopup_MV36> first = newest();
+    first->Memo1->setPlainText(QStringLiteral("앞 통화 메모"));
+    first->close();
+    QTRY_VERIFY(first.isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(ahead() != nullptr, 3000);
+    QPointer<TfrmRingPopup_MV36> built = ahead();
+
+    Reg_WriteString(location, "ScreenOption", "2");
+    Reg_WriteInteger(location, "ScreenX", 123);
+    Reg_WriteInteger(location, "ScreenY", 77);
+    ringEvent("A-99", QStringLiteral("0319999999"), "");  // a number of no service
+    QTRY_VERIFY_WITH_TIMEOUT(newest() != nullptr, 5000);
+    QPointer<TfrmRingPopup_MV36> second = newest();
+    Reg_WriteString(location, "ScreenOption", "");
+    QCOMPARE(second.data(), built.data());
+    QVERIFY(second->isVisible());
+    QCOMPARE(second->eCallID->text(), QStringLiteral("A-99"));
+    QCOMPARE(second->eDNIS->text(), QStringLiteral("0319999999"));
+    QCOMPARE(second->eServiceName->text(), QString());
+    QCOMPARE(second->blGuidance->text(), QString());
+    QCOMPARE(second->Memo1->toPlainText(), QString());
+    QCOMPARE(second->glInfo->text(), QStringLiteral("안내 멘트"));
+    QVERIFY(!second->flashing());
+    QCOMPARE(second->pos(), QPoint(123, 77));
+    second->close();
+    QTRY_VERIFY(second.isNull());
+
+    QTRY_VERIFY_WITH_TIMEOUT(ahead() != nullptr, 3000);
+    c->login().dataModule().setCompanyKey(KEY);  // as the login sets it
+    ringEvent("7700105", DNIS, "100");
+    QTRY_VERIFY_WITH_TIMEOUT(newest() != nullptr, 5000);
+    QPointer<TfrmRingPopup_MV36> third = newest();
+    QCOMPARE(third->eServiceName->text(), QStringLiteral("링 테스트"));
+    QCOMPARE(third->adsg_CallLog->item(0, 0)->text(), QStringLiteral("7700105"));
+    third->Memo1->setPlainText(QStringLiteral("미리 만든 창의 메모"));
+    third->bOK->click();
+    QTRY_VERIFY(third.isNull());  // closes once saved
+    const auto rows = test::sqlRows("SELECT con_memo FROM cti_call_log WHERE call_no = 7700105");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].text("con_memo"), QStringLiteral("미리 만든 창의 메모"));
   }
 };
 
