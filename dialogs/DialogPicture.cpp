@@ -2,6 +2,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QTreeWidget>
 #include <QWidget>
 
 #include "platform/widgets/HotSpotImage.h"
@@ -68,6 +69,15 @@ HotSpotImage *closableBackground(QWidget *dialog, int width, int height, const Q
                      if (spot.hint == closeHint) dialog->close();
                    });
   return image;
+}
+
+void styleAgentNode(QTreeWidgetItem *node, const QTreeWidget *tree) {
+  QFont f = tree->font();
+  const bool loggedOut = node->text(0).contains(QStringLiteral("로그아웃"));
+  f.setBold(!loggedOut);
+  node->setForeground(0, loggedOut ? tree->palette().color(QPalette::Disabled, QPalette::Text)
+                                   : QColor(Qt::blue));
+  node->setFont(0, f);
 }
 
 }  // namespace qv

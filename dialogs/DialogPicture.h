@@ -1,11 +1,14 @@
 #pragma once
 // Our own background pictures of the borderless dialogs: a light body, a
-// dark title bar and a frame, with the red close mark of a "종료" hot spot.
+// dark title bar and a frame, with the red close mark of a "종료" hot spot;
+// and how their organisation trees draw a colleague.
 #include <QPixmap>
 #include <QRect>
 #include <QString>
 
 class QPainter;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QWidget;
 
 namespace qv {
@@ -23,5 +26,9 @@ class HotSpotImage;
 // (the dialog's title) as a hot-spot image whose close spot closes it.
 HotSpotImage *closableBackground(QWidget *dialog, int width, int height, const QRect &closeSpot,
                                  const QString &closeHint);
+
+// A colleague's node in an organisation tree: logged out in grey, the others
+// bold blue (the node's text carries the state).
+void styleAgentNode(QTreeWidgetItem *node, const QTreeWidget *tree);
 
 }  // namespace qv

@@ -411,15 +411,7 @@ void TfrmCTITransfer_MV36::InitTreeView() {
           new QTreeWidgetItem(root, {transferNodeText(e.strAgentName, e.strExtension, state)});
       node->setIcon(0, agent);
       node->setData(0, ENTRY_ROLE, i);
-      QFont f = node->font(0);
-      if (node->text(0).contains(QStringLiteral("로그아웃"))) {
-        f.setBold(false);
-        node->setForeground(0, palette().color(QPalette::Disabled, QPalette::Text));
-      } else {
-        f.setBold(true);
-        node->setForeground(0, QColor(Qt::blue));
-      }
-      node->setFont(0, f);
+      styleAgentNode(node, TreeView1);
     }
     TreeView1->expandAll();
   } catch (...) {

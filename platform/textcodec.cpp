@@ -5,7 +5,6 @@
 #include <iconv.h>
 
 #include <cerrno>
-#include <cstring>
 
 // Qt's own converters may not know CP949; glibc's iconv does (UHC module).
 // One encoder per thread: iconv_t is not thread-safe.

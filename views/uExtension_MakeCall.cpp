@@ -273,15 +273,7 @@ void TfrmExtension_MakeCall_MV36::InitTreeView() {
       node->setIcon(0, treeImage(1));
       node->setData(0, AGENT_ROLE, int(m_nodes.size()));
       m_nodes.append(a);
-      // Logged-out colleagues in grey, the others bold blue.
-      QFont f = TreeView1->font();
-      if (node->text(0).contains(QStringLiteral("로그아웃"))) {
-        node->setForeground(0, TreeView1->palette().color(QPalette::Disabled, QPalette::Text));
-      } else {
-        f.setBold(true);
-        node->setForeground(0, QColor(Qt::blue));
-      }
-      node->setFont(0, f);
+      styleAgentNode(node, TreeView1);
     }
     TreeView1->expandAll();
   } catch (...) {
