@@ -190,6 +190,8 @@ LRESULT EventDispatch::handle(const Message &m) {
 int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, const QString &strDNIS,
                             const QString &strUserData) {
   log(QStringLiteral("[EVENT]전화가 왔습니다!!!!"));
+  // A new call: its end is still to be processed, answered or not.
+  m_state.hangupHandled = false;
   m_state.modeText.clear();
   m_timers.autoWait->stop();
 

@@ -411,6 +411,30 @@ class TestEventDispatch : public QObject {
     QVERIFY(rig->queueColours.contains(QColor(Qt::white)));
   }
 
+  // Each call's end is processed once, answered or not: a ring starts a new
+  // call whose end is still to come.
+  void everyCallEndAfterARing_data() {
+    QTest::addColumn<QStringList>("events");  // "ring", "4" (30004), "6" (30006)
+    QTest::addColumn<int>("processed");
+    QTest::newRow("two unanswered calls") << QStringList{"ring", "4", "6", "ring", "4", "6"} << 2;
+    QTest::newRow("three calls, 30006 only")
+        << QStringList{"ring", "6", "ring", "6", "ring", "6"} << 3;
+    QTest::newRow("both forms once, no ring between") << QStringList{"ring", "6", "4", "4"} << 1;
+  }
+  void everyCallEndAfterARing() {
+    QFETCH(QStringList, events);
+    QFETCH(int, processed);
+    rig->state.hangupHandled = true;  // an earlier call's end
+    for (const QString &e : events) {
+      if (e == "ring")
+        rig->send(msg::RING, ringText("C7", "x", "x", "C7~01012345678~0215881001~1001~0~"));
+      else
+        rig->send(e == "4" ? msg::CALL_END : msg::CALL_END_2, e == "4" ? ",30004" : ",30006,C7");
+    }
+    QCOMPARE(rig->host.count(30004), processed);
+    QCOMPARE(rig->logView.size(), processed);  // Hangup_fun
+  }
+
   // With automatic return on and Work_State off a call end sends 15, and the
   // agent's seconds later 3.
   void callEndReturnsToWaiting() {
