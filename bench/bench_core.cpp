@@ -15,11 +15,21 @@
 //   idle_cpu_percent     quorvane_host's CPU over the idle window while the
 //                        100 colleagues change state every second; ratio is
 //                        against the 2 % target (a bare window idles at 0)
+//   ui_stall_ms          how late a 5 ms repeating timer on the UI thread
+//                        fires (p99 and maximum) over a busy minute: 100
+//                        colleagues changing state, a ring every 2 s to the
+//                        agent, answered and ended, popups on, the log view
+//                        refreshing; baseline: the same timer in a bare window
+//                        started beside it
+//   huge_event_stall_ms  the longest such lateness while a 10 MB message
+//                        arrives on the agent's event stream
 // The control and the host find the database through QV_DB_HOST/QV_DB_PORT
 // (scripts/bench starts one with the demo data).
 //
-//   bench_core [--rounds N] [--idle-seconds S] [--only commands,rings,memory]
-//   bench_core --bare-window          (the memory baseline; started by the bench)
+//   bench_core [--rounds N] [--idle-seconds S] [--stall-seconds S]
+//              [--only commands,rings,memory,stall]
+//   bench_core --bare-window [--stall-seconds S]
+//                                     (the baselines; started by the bench)
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
@@ -469,6 +479,167 @@ bool rings(int n) {
   return true;
 }
 
+// ---- how long the UI thread stays away from its event loop -------------------
+
+void stopProcess(QProcess &p);
+
+// A short repeating timer: each firing's lateness is the time the thread did
+// not get back to its event loop.
+class StallMeter : public QObject {
+ public:
+  static constexpr int INTERVAL_MS = 5;
+  StallMeter() {
+    m_timer.setTimerType(Qt::PreciseTimer);
+    m_timer.setInterval(INTERVAL_MS);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+      const qint64 now = nowNs();
+      if (m_last) m_lateMs.push_back(std::max(0.0, double(now - m_last) / 1e6 - INTERVAL_MS));
+      m_last = now;
+    });
+  }
+  void start() {
+    m_lateMs.clear();
+    m_last = 0;
+    m_timer.start();
+  }
+  void stop() { m_timer.stop(); }
+  Stats stats() const { return ::stats(m_lateMs); }
+  double max() const {
+    return m_lateMs.empty() ? 0 : *std::max_element(m_lateMs.begin(), m_lateMs.end());
+  }
+
+ private:
+  QTimer m_timer;
+  qint64 m_last = 0;
+  std::vector<double> m_lateMs;
+};
+
+// A site of `n` colleagues (extensions 5001...) besides agent01.
+sim::SimConfig siteConfig(int n, QStringList *exts) {
+  sim::SimConfig cfg;
+  cfg.settleMs = 300;
+  cfg.scenario = QStringLiteral("site");
+  cfg.stateIntervalMs = 1000;
+  for (int i = 1; i <= n; ++i) {
+    exts->append(QString::number(5000 + i));
+    cfg.demoAgents << QStringLiteral("c%1:%2").arg(i, 3, 10, QLatin1Char('0')).arg(exts->last());
+  }
+  return cfg;
+}
+
+// Every colleague changes state once a second while it runs.
+class SiteChanges {
+ public:
+  SiteChanges(sim::CtiSimulator &sim, const QStringList &exts) {
+    QObject::connect(&m_timer, &QTimer::timeout, [this, &sim, exts] {
+      static const int cycle[] = {3, 11, 3, 12, 3, 15, 4, 3, 13};
+      ++m_tick;
+      QList<QPair<QString, int>> change;
+      for (int i = 0; i < exts.size(); ++i)
+        change.append({exts[i], cycle[(m_tick + i) % int(std::size(cycle))]});
+      sim.setAgentStates(change);
+    });
+    m_timer.start(1000);
+  }
+
+ private:
+  QTimer m_timer;
+  int m_tick = 0;
+};
+
+bool uiStall(int seconds) {
+  QStringList exts;
+  auto sim = startSim(siteConfig(100, &exts));
+  if (!sim) return false;
+  for (const char *name : {"CALL_POPUP_YN", "CALL_POPUP_AUTO_CLOSE"})
+    registry::writeString(registry::Root::CurrentUser,
+                          QStringLiteral("SOFTWARE\\RX730\\CTI Agent_OCX\\LoginInfo"),
+                          QLatin1String(name), QStringLiteral("Y"));
+  test::ControlFixture f;
+  if (com::FAILED(f.create()) || com::FAILED(f.connectSink()) ||
+      com::FAILED(f.call(dispid::Agent_Init))) {
+    std::fprintf(stderr, "stall: the control could not be created\n");
+    return false;
+  }
+  f.widget()->resize(1000, 700);
+  f.widget()->show();
+  const int login = f.callResult(
+      dispid::Agent_Login,
+      {com::Variant(QStringLiteral("agent01")), com::Variant(QStringLiteral("demo1234")),
+       com::Variant(QStringLiteral("4001")), com::Variant(QStringLiteral("127.0.0.1")),
+       com::Variant(QStringLiteral("DEMO"))});
+  if (login != 1 ||
+      !waitFor([&] { return !f.eventsOf(dispid::OnRX730_Connect).isEmpty(); }, 10000)) {
+    std::fprintf(stderr, "stall: the control did not log in (%d)\n", login);
+    return false;
+  }
+  auto *answer = f.widget()->findChild<QPushButton *>(QStringLiteral("bAnswer"));
+  if (!answer) return false;
+  runFor(1500);
+
+  QProcess bare;
+  bare.start(QCoreApplication::applicationFilePath(),
+             {QStringLiteral("--bare-window"), QStringLiteral("--stall-seconds"),
+              QString::number(seconds)});
+  if (!bare.waitForStarted(5000)) {
+    std::fprintf(stderr, "stall: the bare window did not start\n");
+    return false;
+  }
+
+  // A ring every 2 s: answered half a second later, ended by the caller a
+  // second after that.
+  SiteChanges changes(*sim, exts);
+  int rings = 0;
+  QTimer calls;
+  QObject::connect(&calls, &QTimer::timeout, [&] {
+    const auto a = sim->agent(QStringLiteral("4001"));
+    if (!a || a->callId.size()) return;
+    sim->setAgentState(QStringLiteral("4001"), 3);
+    if (sim->ring(QStringLiteral("4001"), ANI, DNIS).isEmpty()) return;
+    ++rings;
+    QTimer::singleShot(500, answer, [answer] { answer->click(); });
+    QTimer::singleShot(1500, answer, [&sim] { sim->hangup(QStringLiteral("4001")); });
+  });
+  StallMeter meter;
+  meter.start();
+  calls.start(2000);
+  runFor(seconds * 1000);
+  calls.stop();
+  meter.stop();
+  runFor(2000);
+
+  if (bare.state() != QProcess::NotRunning && !bare.waitForFinished(15000)) {
+    std::fprintf(stderr, "stall: the bare window did not report\n");
+    stopProcess(bare);
+    return false;
+  }
+  const QList<QByteArray> b = bare.readAllStandardOutput().trimmed().split(' ');
+  const double bareP99 = b.value(0).toDouble(), bareMax = b.value(1).toDouble();
+  const Stats m = meter.stats();
+  std::printf("ui_stall_ms: p99_ms=%.1f max_ms=%.1f ratio_p99=%.2f (%d rings in %d s)\n", m.p99,
+              meter.max(), bareP99 > 0 ? m.p99 / bareP99 : 0.0, rings, seconds);
+  std::printf("ui_stall_ms.baseline: p99_ms=%.1f max_ms=%.1f (bare window, same %d ms timer)\n",
+              bareP99, bareMax, StallMeter::INTERVAL_MS);
+
+  // One 10 MB message on the agent's stream, among the usual traffic.
+  meter.start();
+  runFor(500);
+  // Sent from a thread of its own: the simulator's call waits until it has
+  // built and published the message, which is not the console's time.
+  std::thread sender([&sim] {
+    sim->sendAgentEvent(QStringLiteral("4001"), 30011,
+                        {QString(10 * 1024 * 1024, QLatin1Char('7'))});
+  });
+  runFor(3000);
+  meter.stop();
+  sender.join();
+  std::printf("huge_event_stall_ms: value=%.1f\n", meter.max());
+  std::fflush(stdout);
+  f.callResult(dispid::Agent_Logout, {});
+  runFor(500);
+  return true;
+}
+
 // ---- memory and idle CPU of the container program ---------------------------
 
 struct ProcUse {
@@ -504,17 +675,8 @@ void stopProcess(QProcess &p) {
 }
 
 bool memoryAndIdleCpu(int idleSeconds) {
-  constexpr int COLLEAGUES = 100;
-  sim::SimConfig cfg;
-  cfg.settleMs = 300;
-  cfg.scenario = QStringLiteral("site");
-  cfg.stateIntervalMs = 1000;
   QStringList exts;
-  for (int i = 1; i <= COLLEAGUES; ++i) {
-    exts << QString::number(5000 + i);
-    cfg.demoAgents << QStringLiteral("c%1:%2").arg(i, 3, 10, QLatin1Char('0')).arg(exts.last());
-  }
-  auto sim = startSim(cfg);
+  auto sim = startSim(siteConfig(100, &exts));
   if (!sim) return false;
 
   const QString bin = QCoreApplication::applicationDirPath();
@@ -546,25 +708,14 @@ bool memoryAndIdleCpu(int idleSeconds) {
   }
   runFor(3000);  // the console's first agent list and state board
 
-  // Every colleague changes state once a second.
-  static const int cycle[] = {3, 11, 3, 12, 3, 15, 4, 3, 13};
-  int tick = 0;
-  QTimer changes;
-  QObject::connect(&changes, &QTimer::timeout, [&] {
-    ++tick;
-    QList<QPair<QString, int>> change;
-    for (int i = 0; i < exts.size(); ++i)
-      change.append({exts[i], cycle[(tick + i) % int(std::size(cycle))]});
-    sim->setAgentStates(change);
-  });
-  changes.start(1000);
+  auto changes = std::make_unique<SiteChanges>(*sim, exts);
   const ProcUse h0 = procUse(host.processId()), b0 = procUse(bare.processId());
   QElapsedTimer t;
   t.start();
   runFor(idleSeconds * 1000);
   const double seconds = double(t.nsecsElapsed()) / 1e9;
   const ProcUse h1 = procUse(host.processId()), b1 = procUse(bare.processId());
-  changes.stop();
+  changes.reset();
   stopProcess(host);
   stopProcess(bare);
   if (h0.cpuSeconds < 0 || h1.rssMb < 0 || b1.rssMb < 0) {
@@ -582,13 +733,23 @@ bool memoryAndIdleCpu(int idleSeconds) {
   return true;
 }
 
-int bareWindow() {
+int bareWindow(int stallSeconds) {
   QTableWidget table(200, 12);
   for (int r = 0; r < 200; ++r)
     for (int c = 0; c < 12; ++c)
       table.setItem(r, c, new QTableWidgetItem(QStringLiteral("%1-%2").arg(r).arg(c)));
   table.resize(1000, 700);
   table.show();
+  if (stallSeconds > 0) {  // the stall baseline: the same timer, then "p99 max"
+    auto *meter = new StallMeter;
+    meter->start();
+    QTimer::singleShot(stallSeconds * 1000, [meter] {
+      meter->stop();
+      std::printf("%.2f %.2f\n", meter->stats().p99, meter->max());
+      std::fflush(stdout);
+      qApp->quit();
+    });
+  }
   return qApp->exec();
 }
 
@@ -598,13 +759,15 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   app.setApplicationName(QStringLiteral("bench_core"));
   const QStringList args = app.arguments();
-  if (args.contains(QStringLiteral("--bare-window"))) return bareWindow();
   const auto option = [&](const char *name, int fallback) {
     const qsizetype i = args.indexOf(QLatin1String(name));
     return i > 0 && i + 1 < args.size() ? std::max(1, args[i + 1].toInt()) : fallback;
   };
+  if (args.contains(QStringLiteral("--bare-window")))
+    return bareWindow(option("--stall-seconds", 0));
   const int rounds = option("--rounds", 200);
   const int idleSeconds = option("--idle-seconds", 60);
+  const int stallSeconds = option("--stall-seconds", 60);
 
   test::isolate();  // registry, log and runtime folders of its own
   test::MsgBoxRecorder boxes;
@@ -618,11 +781,12 @@ int main(int argc, char **argv) {
   const qsizetype only = args.indexOf(QLatin1String("--only"));
   const QStringList parts = only > 0 && only + 1 < args.size()
                                 ? args[only + 1].split(QLatin1Char(','))
-                                : QStringList{"commands", "rings", "memory"};
+                                : QStringList{"commands", "rings", "memory", "stall"};
   bool ok = true;
   if (parts.contains(QLatin1String("commands"))) ok = commandRoundTrip(rounds * 10) && ok;
   if (parts.contains(QLatin1String("rings"))) ok = rings(rounds) && ok;
   if (parts.contains(QLatin1String("memory"))) ok = memoryAndIdleCpu(idleSeconds) && ok;
+  if (parts.contains(QLatin1String("stall"))) ok = uiStall(stallSeconds) && ok;
   for (const MsgBoxRequest &b : boxes.boxes())
     std::fprintf(stderr, "message box: %s\n", qPrintable(b.text));
   return ok ? 0 : 1;

@@ -87,7 +87,10 @@ void ThAgent_State_ZMQ::run() {
         break;
       }
 
-      if (got) {
+      if (got && msg.size() > channels::MAX_MESSAGE_BYTES) {
+        fileLog(channels::droppedMessageLine("[Agent_State Queue]", msg.data<char>(), msg.size()));
+        idleWindows = 0;
+      } else if (got) {
         const StateUpdate u = parseStateMessage(
             cp949::toUnicode(QByteArray(msg.data<char>(), qsizetype(msg.size()))));
         {

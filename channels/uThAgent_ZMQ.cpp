@@ -125,7 +125,10 @@ void TThAgent_ZMQ::run() {
         break;
       }
 
-      if (lastResult >= 0) {
+      if (lastResult >= 0 && msg.size() > channels::MAX_MESSAGE_BYTES) {
+        log(channels::droppedMessageLine("[Queue]", msg.data<char>(), msg.size()));
+        idleWindows = 0;  // the link is alive
+      } else if (lastResult >= 0) {
         const QString text = cp949::toUnicode(QByteArray(msg.data<char>(), qsizetype(msg.size())));
         log(QStringLiteral("[Queue] : ") + text);
         EventRoute route;

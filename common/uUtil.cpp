@@ -167,6 +167,11 @@ void Log_SetFolder(const QString &folder) {
   folderOverride() = folder;
 }
 
+QString Log_Excerpt(const QString &text, qsizetype maxChars) {
+  if (text.size() <= maxChars) return text;
+  return text.left(maxChars) + QStringLiteral(" ...(총 %1자)").arg(text.size());
+}
+
 void Log_Write(int level, const QString &text) {
   try {
     const QDateTime now = Clock::now();
@@ -174,7 +179,7 @@ void Log_Write(int level, const QString &text) {
                          now.date().toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".log");
     const QString line = QString::asprintf("[L%2.2d]", level) + QLatin1Char('[') +
                          now.time().toString(QStringLiteral("hh:mm:ss.zzz")) +
-                         QStringLiteral("] ") + logEscaped(text) + QStringLiteral("\r\n");
+                         QStringLiteral("] ") + logEscaped(Log_Excerpt(text)) + QStringLiteral("\r\n");
     const QByteArray path = QFile::encodeName(file);
     const QByteArray data = line.toUtf8();
 

@@ -28,7 +28,13 @@ void Log_SetFolder(const QString &folder);  // empty restores the default
 // One line "[Lnn][hh:mm:ss.zzz] text" in today's file (mode 0600). Control
 // characters of `text` (CR, LF, TAB, other C0 and C1 controls, DEL, U+2028/9)
 // are written as visible escapes, so one call is always exactly one line.
+// A text longer than LOG_LINE_MAX_CHARS is written as its beginning and its
+// length (Log_Excerpt), so no line can hold a thread for long.
 void Log_Write(int level, const QString &text);
+constexpr qsizetype LOG_LINE_MAX_CHARS = 65536;
+// `text` itself when it has at most `maxChars` characters; else its first
+// `maxChars` and " ...(총 N자)".
+QString Log_Excerpt(const QString &text, qsizetype maxChars = LOG_LINE_MAX_CHARS);
 
 // --- registry ----------------------------------------------------------------
 // path: "HKEY_CURRENT_USER\\SOFTWARE\\RX730\\CTI Agent_OCX"; the root is compared

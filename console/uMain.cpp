@@ -48,6 +48,7 @@ namespace {
 
 const QString VERSION = QStringLiteral("1.12");
 const QColor BANNER_RED(255, 0, 0);
+constexpr qsizetype LIST_LINE_MAX_CHARS = 2000;
 
 }  // namespace
 
@@ -276,7 +277,9 @@ void TfrmMain_MV36_Agent::Reg_Read() {
 
 void TfrmMain_MV36_Agent::ShowListBox(const QString &strTmp) {
   try {
-    const QString line = "[" + Clock::now().toString("hh:mm:ss.zzz") + "] " + strTmp;
+    // The list shows a line's beginning; the file keeps up to its own bound.
+    const QString line =
+        "[" + Clock::now().toString("hh:mm:ss.zzz") + "] " + Log_Excerpt(strTmp, LIST_LINE_MAX_CHARS);
     if (QThread::currentThread() == thread())
       addListLine(line);
     else  // widgets belong to the UI thread: hand the line over

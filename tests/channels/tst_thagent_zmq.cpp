@@ -249,6 +249,15 @@ void TestThAgentZmq::delivery_data() {
       << "dk01,30011,[0215881001],[0101234],[1001],[dk01-agent01|dk01-agent02]" << uint(EV(30011))
       << ",0215881001,0101234,1001,dk01-agent01|dk01-agent02"
       << "";
+  {
+    // Beyond any event of the server's: dropped where it arrives, logged by
+    // its size and beginning; the next message still gets through.
+    const QString head = QStringLiteral("dk01,4001,30003,");
+    const QString huge = head + QString((1 << 20), QLatin1Char('x'));
+    QTest::newRow("oversized message dropped")
+        << "dk01" << huge << uint(0) << ""
+        << "[Queue] : 너무 큰 메시지 버림 (1048592 bytes): " + huge.left(200);
+  }
   QTest::newRow("agent list") << "dk01"
                               << "dk01,04001,27000,{dk01-agent02},4002,{0}" << uint(EV(40001))
                               << ",27000,dk01-agent02,4002,0"

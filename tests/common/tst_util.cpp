@@ -400,6 +400,12 @@ class TestUtil : public QObject {
     QTest::newRow("korean, backslashes, symbols unchanged")
         << "발신 010-1234-5678 C:\\Quorvane_Log\\a.log \\n ~!@#$%^&*() 가"
         << "발신 010-1234-5678 C:\\Quorvane_Log\\a.log \\n ~!@#$%^&*() 가";
+    // A text of any size is one bounded line: its beginning and its length.
+    const QString big = QString(LOG_LINE_MAX_CHARS, QLatin1Char('a')) + "\r\n" + QString(10, 'b');
+    QTest::newRow("longer than a line")
+        << big << QString(LOG_LINE_MAX_CHARS, QLatin1Char('a')) + " ...(총 65548자)";
+    QTest::newRow("just a line") << QString(LOG_LINE_MAX_CHARS, QLatin1Char('c'))
+                                 << QString(LOG_LINE_MAX_CHARS, QLatin1Char('c'));
   }
   void logEscapesControls() {
     QFETCH(QString, text);
