@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMutex>
+#include <cstdio>
 #include <QMutexLocker>
 #include <array>
 
@@ -172,16 +173,55 @@ QString Log_Excerpt(const QString &text, qsizetype maxChars) {
   return text.left(maxChars) + QStringLiteral(" ...(총 %1자)").arg(text.size());
 }
 
+namespace {
+
+// `width` decimal digits of a non-negative `v`, zero-padded, at `out`.
+char *putDigits(char *out, int v, int width) {
+  for (int i = width - 1; i >= 0; --i) {
+    out[i] = char('0' + v % 10);
+    v /= 10;
+  }
+  return out + width;
+}
+
+}  // namespace
+
 void Log_Write(int level, const QString &text) {
   try {
+    // Formatted by hand: this runs for every step of every command.
     const QDateTime now = Clock::now();
-    const QString file = Log_Folder() + QLatin1Char('/') +
-                         now.date().toString(QStringLiteral("yyyy_MM_dd")) + QStringLiteral(".log");
-    const QString line = QString::asprintf("[L%2.2d]", level) + QLatin1Char('[') +
-                         now.time().toString(QStringLiteral("hh:mm:ss.zzz")) +
-                         QStringLiteral("] ") + logEscaped(Log_Excerpt(text)) + QStringLiteral("\r\n");
-    const QByteArray path = QFile::encodeName(file);
-    const QByteArray data = line.toUtf8();
+    const QDate d = now.date();
+    const QTime t = now.time();
+    char head[48];
+    int headLen = 0;
+    if (level >= 0 && level < 100) {
+      char *p = head;
+      *p++ = '[';
+      *p++ = 'L';
+      p = putDigits(p, level, 2);
+      *p++ = ']';
+      *p++ = '[';
+      p = putDigits(p, t.hour(), 2);
+      *p++ = ':';
+      p = putDigits(p, t.minute(), 2);
+      *p++ = ':';
+      p = putDigits(p, t.second(), 2);
+      *p++ = '.';
+      p = putDigits(p, t.msec(), 3);
+      *p++ = ']';
+      *p++ = ' ';
+      headLen = int(p - head);
+    } else {
+      headLen = std::snprintf(head, sizeof head, "[L%2.2d][%02d:%02d:%02d.%03d] ", level,
+                              t.hour(), t.minute(), t.second(), t.msec());
+    }
+    char day[16] = "/0000_00_00.log";
+    putDigits(putDigits(putDigits(day + 1, d.year(), 4) + 1, d.month(), 2) + 1, d.day(), 2);
+    const QByteArray path = QFile::encodeName(Log_Folder()) + day;
+    const QByteArray body = logEscaped(Log_Excerpt(text)).toUtf8();
+    QByteArray data;
+    data.reserve(headLen + body.size() + 2);
+    data.append(head, headLen).append(body).append("\r\n", 2);
 
     // One write per line under the lock, so lines of different threads never mix.
     std::lock_guard<std::mutex> lock(logLock());
