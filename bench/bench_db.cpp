@@ -687,7 +687,7 @@ std::vector<Call> callsFor(const Site &site, int c, int i) {
        P({{"varServiceNo", q8(sv.digits)}, {"varAdmin_id", e}, {"varComp_id", key}})},
       {"Belmora_Setting_Customer_IUD", "Belmora_Setting_Customer_IUD",
        P({{"varIDX", 0}, {"varCti_q_exten", q8(routing.exten)}, {"varCustomer_id", in.caller},
-          {"varCustomer_name", in.caller}, {"varCustomer_desc", e}, {"varCustomer_type", "300"},
+          {"varCustomer_name", in.caller}, {"varCustomer_desc", QString("run " + tag)}, {"varCustomer_type", "300"},
           {"varCall_cnt", 0}, {"varU_user", aid}, {"varU_time", e}, {"varD_yn", "N"},
           {"varCti_branch_code", 101 + i % 2 * 100}, {"varCustomer_hash", e}, {"varAdmin_id", e},
           {"varComp_id", key}, {"varFlag", 0}}),
@@ -920,12 +920,12 @@ int run(const QString &dir, const SiteOptions &o, int samples, const QStringList
         return 1;
       }
     }
-    std::vector<Call> calls;
-    for (int s = 0; s < samples; ++s) calls.push_back(callsFor(site, s, s)[p]);
     std::vector<double> cold, warm, examined, returned;
     QString error;
     for (int pass = 0; pass < 2; ++pass)
-      for (const Call &c : calls) {
+      for (int s = 0; s < samples; ++s) {
+        // Built again for the warm pass, so that writers write new values.
+        const Call c = callsFor(site, s, s)[p];
         const Outcome r = runOnce(c, pass == 1);
         if (!r.ok) {
           if (error.isEmpty()) error = r.error;

@@ -736,7 +736,8 @@ void TstDbProcedures::listsFollowTheirContracts() {
   QCOMPARE(branches, (QByteArrayList{"101", "102", "301", "201", "401"}));
   // The newest of two link records of a call.
   const DbCallResult link = DbClient::admin().call(
-      "SELECT call_no, COUNT(*) FROM tbl_tesmo_join GROUP BY call_no HAVING COUNT(*) > 1");
+      "SELECT call_no, COUNT(*) FROM tbl_tesmo_join WHERE comp_id = 'dk01' GROUP BY call_no "
+      "HAVING COUNT(*) > 1");
   QCOMPARE(link.sets.first().rows.size(), 1);
   const qint64 twice = link.sets.first().rows.first().first()->toLongLong();
   const DbCallResult newest =
