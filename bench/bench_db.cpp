@@ -13,7 +13,8 @@
 //       calls again (warm). Prints medians of rows examined (the session's
 //       Rows_read), rows returned and milliseconds (connect, call and every
 //       row read), then the load of N agents: each refreshes the customer log
-//       every 10 s and answers incoming calls (popup lookups), for T seconds.
+//       every 10 s and answers incoming calls (popup lookups), for T seconds,
+//       after 10 s of the same load that are not counted.
 //
 // Environment: QV_DB_PORT, QV_DB_PASSWORD (the client account's) and QV_DB_DIR
 // (the server's folder; its PID file gives the server's CPU time).
@@ -953,6 +954,9 @@ int run(const QString &dir, const SiteOptions &o, int samples, const QStringList
                 qPrintable(worstWarmLabel), worstCold, qPrintable(worstColdLabel));
 
   const QString dbDir = qEnvironmentVariable("QV_DB_DIR");
+  // A site's server has been running for hours: the last restart's empty
+  // buffer pool is filled by 10 s of the same load, not counted.
+  if (loadSeconds > 0) runLoad(site, agentsOnline, 10, false, 24);
   for (int own = 0; loadSeconds > 0 && own < 2; ++own) {
     const double cpu0 = serverCpu(dbDir);
     QElapsedTimer wall;

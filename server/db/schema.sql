@@ -154,7 +154,8 @@ CREATE TABLE IF NOT EXISTS tb_reject_list (
 -- miss_listed marks the missed calls that the missed-call list shows.
 -- A site holds millions of calls: every search the procedures make starts from
 -- an index that leads with the company, the searched column and the time, so
--- it reads the calls it returns, newest first, and stops at its limit.
+-- it reads the calls it returns, newest first, and stops at its limit. Only a
+-- partial number or a memo text is looked for in each call of the period.
 CREATE TABLE IF NOT EXISTS cti_call_log (
   call_no          BIGINT       NOT NULL,
   comp_id          VARCHAR(20)  NOT NULL,
