@@ -274,6 +274,11 @@ END$$
 -- Call log of the agent's customer log view: calls in the period, narrowed by
 -- every non-empty filter. Caller and dialled number are one phone search: a
 -- row matches when either number contains its text. Newest first.
+-- A whole number (with its area or mobile prefix, or a nationwide 1xxx-xxxx
+-- number) is compared for equality, so each number column is read through its
+-- own index; a partial number still matches anywhere in the number, which
+-- reads the company's calls of the period until the limit is reached.
+-- An empty filter costs nothing: the server drops "'' = ''" conditions.
 CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Log_Calldata_result_Quorvane(
   IN varServiceStart VARCHAR(40),
   IN varServiceEnd   VARCHAR(40),
@@ -291,25 +296,77 @@ CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Log_Calld
 BEGIN
   DECLARE v_start  DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceStart, '') AS DATETIME), '1000-01-01');
   DECLARE v_end    DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceEnd, '') AS DATETIME), '9999-12-31');
+  DECLARE v_group  VARCHAR(100) DEFAULT IFNULL(varGroup_id, '');
+  DECLARE v_agent  VARCHAR(100) DEFAULT IFNULL(varAgent_id, '');
   DECLARE v_caller VARCHAR(100) DEFAULT IFNULL(varCaller_id, '');
   DECLARE v_dnis   VARCHAR(100) DEFAULT IFNULL(varDnis_id, '');
+  DECLARE v_name   VARCHAR(200) DEFAULT IFNULL(varServiceName, '');
+  DECLARE v_memo   TEXT DEFAULT IFNULL(varCon_memo, '');
+  DECLARE v_type   VARCHAR(10) DEFAULT IFNULL(varCall_type, '');
   DECLARE v_limit  BIGINT DEFAULT IF(IFNULL(varLimit, 0) <= 0, 1000000000, varLimit);
-  SELECT call_no, call_type, service_in_time, caller_id, dnis_id, buz_name, service_no,
-         agent_resp_time, queue_in_time, con_end_time, agent_name, call_result
-    FROM cti_call_log
-   WHERE comp_id = varComp_id
-     AND service_in_time BETWEEN v_start AND v_end
-     AND (IFNULL(varGroup_id, '') = '' OR group_id = varGroup_id)
-     AND (IFNULL(varAgent_id, '') = '' OR agent_id = varAgent_id)
-     AND ((v_caller = '' AND v_dnis = '')
-          OR (v_caller <> '' AND INSTR(caller_id, v_caller) > 0)
-          OR (v_dnis <> '' AND (INSTR(dnis_id, v_dnis) > 0 OR INSTR(service_no, v_dnis) > 0)))
-     AND (IFNULL(varServiceName, '') = ''
-          OR INSTR(buz_name, varServiceName) > 0 OR INSTR(service_no, varServiceName) > 0)
-     AND INSTR(IFNULL(con_memo, ''), IFNULL(varCon_memo, '')) > 0
-     AND (IFNULL(varCall_type, '') = '' OR CAST(call_type AS CHAR) COLLATE utf8mb4_unicode_ci = varCall_type)
-   ORDER BY service_in_time DESC, call_no DESC
-   LIMIT v_limit;
+  DECLARE v_caller_whole BOOLEAN DEFAULT v_caller REGEXP '^(0[0-9]{8,}|1[0-9]{7})$';
+  DECLARE v_dnis_whole   BOOLEAN DEFAULT v_dnis REGEXP '^(0[0-9]{8,}|1[0-9]{7})$';
+  DECLARE v_name_whole   BOOLEAN DEFAULT v_name REGEXP '^(0[0-9]{8,}|1[0-9]{7})$';
+
+  IF (v_caller <> '' OR v_dnis <> '') AND (v_caller = '' OR v_caller_whole)
+     AND (v_dnis = '' OR v_dnis_whole) THEN
+    -- Whole numbers: the newest matches of each number column, merged.
+    SELECT l.call_no, l.call_type, l.service_in_time, l.caller_id, l.dnis_id, l.buz_name,
+           l.service_no, l.agent_resp_time, l.queue_in_time, l.con_end_time, l.agent_name,
+           l.call_result
+      FROM ((SELECT call_no FROM cti_call_log
+              WHERE comp_id = varComp_id AND v_caller <> '' AND caller_id = v_caller
+                AND service_in_time BETWEEN v_start AND v_end
+                AND (v_group = '' OR group_id = v_group)
+                AND (v_agent = '' OR agent_id = v_agent)
+                AND (v_name = '' OR (v_name_whole AND service_no = v_name)
+                     OR (NOT v_name_whole AND (INSTR(buz_name, v_name) > 0 OR INSTR(service_no, v_name) > 0)))
+                AND (v_memo = '' OR INSTR(con_memo, v_memo) > 0)
+                AND (v_type = '' OR CAST(call_type AS CHAR) COLLATE utf8mb4_unicode_ci = v_type)
+              ORDER BY service_in_time DESC, call_no DESC LIMIT v_limit)
+            UNION
+            (SELECT call_no FROM cti_call_log
+              WHERE comp_id = varComp_id AND v_dnis <> '' AND dnis_id = v_dnis
+                AND service_in_time BETWEEN v_start AND v_end
+                AND (v_group = '' OR group_id = v_group)
+                AND (v_agent = '' OR agent_id = v_agent)
+                AND (v_name = '' OR (v_name_whole AND service_no = v_name)
+                     OR (NOT v_name_whole AND (INSTR(buz_name, v_name) > 0 OR INSTR(service_no, v_name) > 0)))
+                AND (v_memo = '' OR INSTR(con_memo, v_memo) > 0)
+                AND (v_type = '' OR CAST(call_type AS CHAR) COLLATE utf8mb4_unicode_ci = v_type)
+              ORDER BY service_in_time DESC, call_no DESC LIMIT v_limit)
+            UNION
+            (SELECT call_no FROM cti_call_log
+              WHERE comp_id = varComp_id AND v_dnis <> '' AND service_no = v_dnis
+                AND service_in_time BETWEEN v_start AND v_end
+                AND (v_group = '' OR group_id = v_group)
+                AND (v_agent = '' OR agent_id = v_agent)
+                AND (v_name = '' OR (v_name_whole AND service_no = v_name)
+                     OR (NOT v_name_whole AND (INSTR(buz_name, v_name) > 0 OR INSTR(service_no, v_name) > 0)))
+                AND (v_memo = '' OR INSTR(con_memo, v_memo) > 0)
+                AND (v_type = '' OR CAST(call_type AS CHAR) COLLATE utf8mb4_unicode_ci = v_type)
+              ORDER BY service_in_time DESC, call_no DESC LIMIT v_limit)) AS hit
+      JOIN cti_call_log l ON l.call_no = hit.call_no
+     ORDER BY l.service_in_time DESC, l.call_no DESC
+     LIMIT v_limit;
+  ELSE
+    SELECT call_no, call_type, service_in_time, caller_id, dnis_id, buz_name, service_no,
+           agent_resp_time, queue_in_time, con_end_time, agent_name, call_result
+      FROM cti_call_log
+     WHERE comp_id = varComp_id
+       AND service_in_time BETWEEN v_start AND v_end
+       AND ((v_caller = '' AND v_dnis = '')
+            OR (v_caller <> '' AND INSTR(caller_id, v_caller) > 0)
+            OR (v_dnis <> '' AND (INSTR(dnis_id, v_dnis) > 0 OR INSTR(service_no, v_dnis) > 0)))
+       AND (v_group = '' OR group_id = v_group)
+       AND (v_agent = '' OR agent_id = v_agent)
+       AND (v_name = '' OR (v_name_whole AND service_no = v_name)
+            OR (NOT v_name_whole AND (INSTR(buz_name, v_name) > 0 OR INSTR(service_no, v_name) > 0)))
+       AND (v_memo = '' OR INSTR(con_memo, v_memo) > 0)
+       AND (v_type = '' OR CAST(call_type AS CHAR) COLLATE utf8mb4_unicode_ci = v_type)
+     ORDER BY service_in_time DESC, call_no DESC
+     LIMIT v_limit;
+  END IF;
 END$$
 
 -- The service of a dialled number (compared by digits).
@@ -330,6 +387,7 @@ END$$
 
 -- A caller's calls for the incoming-call popup: rows in the period whose
 -- caller or dialled number equals the number, newest first. No number, no rows.
+-- Each number column is read through its own index.
 CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Log_Calldata_RingPopup_result(
   IN varServiceStart VARCHAR(40),
   IN varServiceEnd   VARCHAR(40),
@@ -346,20 +404,34 @@ CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Log_Calld
 BEGIN
   DECLARE v_start  DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceStart, '') AS DATETIME), '1000-01-01');
   DECLARE v_end    DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceEnd, '') AS DATETIME), '9999-12-31');
+  DECLARE v_group  VARCHAR(100) DEFAULT IFNULL(varGroup_id, '');
+  DECLARE v_agent  VARCHAR(100) DEFAULT IFNULL(varAgent_id, '');
   DECLARE v_caller VARCHAR(100) DEFAULT IFNULL(varCaller_id, '');
   DECLARE v_dnis   VARCHAR(100) DEFAULT IFNULL(varDnis_id, '');
+  DECLARE v_memo   TEXT DEFAULT IFNULL(varCon_memo, '');
+  DECLARE v_type   VARCHAR(10) DEFAULT IFNULL(varCall_type, '');
   DECLARE v_limit  BIGINT DEFAULT IF(IFNULL(varLimit, 0) <= 0, 1000000000, varLimit);
-  SELECT call_no, service_in_time, agent_name, call_type, caller_id, service_no, dnis_id,
-         IFNULL(con_memo, '') AS con_memo
-    FROM cti_call_log
-   WHERE comp_id = varComp_id
-     AND service_in_time BETWEEN v_start AND v_end
-     AND ((v_caller <> '' AND caller_id = v_caller) OR (v_dnis <> '' AND dnis_id = v_dnis))
-     AND (IFNULL(varGroup_id, '') = '' OR group_id = varGroup_id)
-     AND (IFNULL(varAgent_id, '') = '' OR agent_id = varAgent_id)
-     AND INSTR(IFNULL(con_memo, ''), IFNULL(varCon_memo, '')) > 0
-     AND (IFNULL(varCall_type, '') = '' OR CAST(call_type AS CHAR) COLLATE utf8mb4_unicode_ci = varCall_type)
-   ORDER BY service_in_time DESC, call_no DESC
+  SELECT l.call_no, l.service_in_time, l.agent_name, l.call_type, l.caller_id, l.service_no,
+         l.dnis_id, IFNULL(l.con_memo, '') AS con_memo
+    FROM ((SELECT call_no FROM cti_call_log
+            WHERE comp_id = varComp_id AND v_caller <> '' AND caller_id = v_caller
+              AND service_in_time BETWEEN v_start AND v_end
+              AND (v_group = '' OR group_id = v_group)
+              AND (v_agent = '' OR agent_id = v_agent)
+              AND (v_memo = '' OR INSTR(con_memo, v_memo) > 0)
+              AND (v_type = '' OR CAST(call_type AS CHAR) COLLATE utf8mb4_unicode_ci = v_type)
+            ORDER BY service_in_time DESC, call_no DESC LIMIT v_limit)
+          UNION
+          (SELECT call_no FROM cti_call_log
+            WHERE comp_id = varComp_id AND v_dnis <> '' AND dnis_id = v_dnis
+              AND service_in_time BETWEEN v_start AND v_end
+              AND (v_group = '' OR group_id = v_group)
+              AND (v_agent = '' OR agent_id = v_agent)
+              AND (v_memo = '' OR INSTR(con_memo, v_memo) > 0)
+              AND (v_type = '' OR CAST(call_type AS CHAR) COLLATE utf8mb4_unicode_ci = v_type)
+            ORDER BY service_in_time DESC, call_no DESC LIMIT v_limit)) AS hit
+    JOIN cti_call_log l ON l.call_no = hit.call_no
+   ORDER BY l.service_in_time DESC, l.call_no DESC
    LIMIT v_limit;
 END$$
 
@@ -430,7 +502,10 @@ END$$
 
 -- Call history views: calls in the period narrowed by every non-empty filter
 -- (caller number; called number as dialled or service number; memo text),
--- newest first, at most varLimit rows (0: all).
+-- newest first, at most varLimit rows (0: all). A whole number is compared for
+-- equality through its column's index, a partial one matches anywhere in the
+-- number (reading the company's calls of the period until the limit is
+-- reached), and so does a memo text.
 CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Log_Calldata_result(
   IN varServiceStart VARCHAR(40),
   IN varServiceEnd   VARCHAR(40),
@@ -445,23 +520,61 @@ CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Log_Calld
   IN varComp_id      VARCHAR(100))
   SQL SECURITY DEFINER
 BEGIN
-  DECLARE v_start DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceStart, '') AS DATETIME), '1000-01-01');
-  DECLARE v_end   DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceEnd, '') AS DATETIME), '9999-12-31');
-  DECLARE v_limit BIGINT DEFAULT IF(IFNULL(varLimit, 0) <= 0, 1000000000, varLimit);
-  SELECT call_no, service_in_time, call_type, caller_id, dnis_id, service_no, buz_name,
-         IFNULL(con_memo, '') AS con_memo, agent_id, agent_name, group_name
-    FROM cti_call_log
-   WHERE comp_id = varComp_id
-     AND service_in_time BETWEEN v_start AND v_end
-     AND (IFNULL(varGroup_id, '') = '' OR group_id = varGroup_id)
-     AND (IFNULL(varAgent_id, '') = '' OR agent_id = varAgent_id)
-     AND INSTR(caller_id, IFNULL(varCaller_id, '')) > 0
-     AND (IFNULL(varDnis_id, '') = ''
-          OR INSTR(dnis_id, varDnis_id) > 0 OR INSTR(service_no, varDnis_id) > 0)
-     AND INSTR(IFNULL(con_memo, ''), IFNULL(varCon_memo, '')) > 0
-     AND (IFNULL(varCall_type, '') = '' OR CAST(call_type AS CHAR) COLLATE utf8mb4_unicode_ci = varCall_type)
-   ORDER BY service_in_time DESC, call_no DESC
-   LIMIT v_limit;
+  DECLARE v_start  DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceStart, '') AS DATETIME), '1000-01-01');
+  DECLARE v_end    DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceEnd, '') AS DATETIME), '9999-12-31');
+  DECLARE v_group  VARCHAR(100) DEFAULT IFNULL(varGroup_id, '');
+  DECLARE v_agent  VARCHAR(100) DEFAULT IFNULL(varAgent_id, '');
+  DECLARE v_caller VARCHAR(100) DEFAULT IFNULL(varCaller_id, '');
+  DECLARE v_dnis   VARCHAR(100) DEFAULT IFNULL(varDnis_id, '');
+  DECLARE v_memo   TEXT DEFAULT IFNULL(varCon_memo, '');
+  DECLARE v_type   VARCHAR(10) DEFAULT IFNULL(varCall_type, '');
+  DECLARE v_limit  BIGINT DEFAULT IF(IFNULL(varLimit, 0) <= 0, 1000000000, varLimit);
+  DECLARE v_caller_whole BOOLEAN DEFAULT v_caller REGEXP '^(0[0-9]{8,}|1[0-9]{7})$';
+  DECLARE v_dnis_whole   BOOLEAN DEFAULT v_dnis REGEXP '^(0[0-9]{8,}|1[0-9]{7})$';
+
+  IF v_dnis_whole AND NOT v_caller_whole THEN
+    -- A whole called number is a dialled or a service number: both indexes, merged.
+    SELECT l.call_no, l.service_in_time, l.call_type, l.caller_id, l.dnis_id, l.service_no,
+           l.buz_name, IFNULL(l.con_memo, '') AS con_memo, l.agent_id, l.agent_name, l.group_name
+      FROM ((SELECT call_no FROM cti_call_log
+              WHERE comp_id = varComp_id AND dnis_id = v_dnis
+                AND service_in_time BETWEEN v_start AND v_end
+                AND (v_caller = '' OR INSTR(caller_id, v_caller) > 0)
+                AND (v_group = '' OR group_id = v_group)
+                AND (v_agent = '' OR agent_id = v_agent)
+                AND (v_memo = '' OR INSTR(con_memo, v_memo) > 0)
+                AND (v_type = '' OR CAST(call_type AS CHAR) COLLATE utf8mb4_unicode_ci = v_type)
+              ORDER BY service_in_time DESC, call_no DESC LIMIT v_limit)
+            UNION
+            (SELECT call_no FROM cti_call_log
+              WHERE comp_id = varComp_id AND service_no = v_dnis
+                AND service_in_time BETWEEN v_start AND v_end
+                AND (v_caller = '' OR INSTR(caller_id, v_caller) > 0)
+                AND (v_group = '' OR group_id = v_group)
+                AND (v_agent = '' OR agent_id = v_agent)
+                AND (v_memo = '' OR INSTR(con_memo, v_memo) > 0)
+                AND (v_type = '' OR CAST(call_type AS CHAR) COLLATE utf8mb4_unicode_ci = v_type)
+              ORDER BY service_in_time DESC, call_no DESC LIMIT v_limit)) AS hit
+      JOIN cti_call_log l ON l.call_no = hit.call_no
+     ORDER BY l.service_in_time DESC, l.call_no DESC
+     LIMIT v_limit;
+  ELSE
+    SELECT call_no, service_in_time, call_type, caller_id, dnis_id, service_no, buz_name,
+           IFNULL(con_memo, '') AS con_memo, agent_id, agent_name, group_name
+      FROM cti_call_log
+     WHERE comp_id = varComp_id
+       AND service_in_time BETWEEN v_start AND v_end
+       AND (v_caller = '' OR (v_caller_whole AND caller_id = v_caller)
+            OR (NOT v_caller_whole AND INSTR(caller_id, v_caller) > 0))
+       AND (v_dnis = '' OR (v_dnis_whole AND (dnis_id = v_dnis OR service_no = v_dnis))
+            OR (NOT v_dnis_whole AND (INSTR(dnis_id, v_dnis) > 0 OR INSTR(service_no, v_dnis) > 0)))
+       AND (v_group = '' OR group_id = v_group)
+       AND (v_agent = '' OR agent_id = v_agent)
+       AND (v_memo = '' OR INSTR(con_memo, v_memo) > 0)
+       AND (v_type = '' OR CAST(call_type AS CHAR) COLLATE utf8mb4_unicode_ci = v_type)
+     ORDER BY service_in_time DESC, call_no DESC
+     LIMIT v_limit;
+  END IF;
 END$$
 
 -- Missed calls (not connected) still open or done, with their handling status.
@@ -477,9 +590,15 @@ CREATE OR REPLACE DEFINER = 'mv36_owner'@'localhost' PROCEDURE Belmora_Log_missc
   IN varComp_id      VARCHAR(100))
   SQL SECURITY DEFINER
 BEGIN
-  DECLARE v_start DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceStart, '') AS DATETIME), '1000-01-01');
-  DECLARE v_end   DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceEnd, '') AS DATETIME), '9999-12-31');
-  DECLARE v_limit BIGINT DEFAULT IF(IFNULL(varLimit, 0) <= 0, 1000000000, varLimit);
+  DECLARE v_start  DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceStart, '') AS DATETIME), '1000-01-01');
+  DECLARE v_end    DATETIME DEFAULT IFNULL(CAST(NULLIF(varServiceEnd, '') AS DATETIME), '9999-12-31');
+  DECLARE v_group  VARCHAR(100) DEFAULT IFNULL(varGroup_id, '');
+  DECLARE v_agent  VARCHAR(100) DEFAULT IFNULL(varAgent_id, '');
+  DECLARE v_caller VARCHAR(100) DEFAULT IFNULL(varCaller_id, '');
+  DECLARE v_dnis   VARCHAR(100) DEFAULT IFNULL(varDnis_id, '');
+  DECLARE v_limit  BIGINT DEFAULT IF(IFNULL(varLimit, 0) <= 0, 1000000000, varLimit);
+  DECLARE v_caller_whole BOOLEAN DEFAULT v_caller REGEXP '^(0[0-9]{8,}|1[0-9]{7})$';
+  DECLARE v_dnis_whole   BOOLEAN DEFAULT v_dnis REGEXP '^(0[0-9]{8,}|1[0-9]{7})$';
   SELECT call_no, service_in_time, caller_id, dnis_id, service_no, buz_name,
          CASE call_detail_code
            WHEN 'MC1' THEN '처리대기'
@@ -491,14 +610,14 @@ BEGIN
          IFNULL(con_memo, '') AS con_memo, agent_name, group_name
     FROM cti_call_log
    WHERE comp_id = varComp_id
+     AND miss_listed = 1
      AND service_in_time BETWEEN v_start AND v_end
-     AND call_result IN ('2', '3')
-     AND call_detail_code IN ('', 'MC0', 'MC2')
-     AND (IFNULL(varGroup_id, '') = '' OR group_id = varGroup_id)
-     AND (IFNULL(varAgent_id, '') = '' OR agent_id = varAgent_id)
-     AND INSTR(caller_id, IFNULL(varCaller_id, '')) > 0
-     AND (IFNULL(varDnis_id, '') = ''
-          OR INSTR(dnis_id, varDnis_id) > 0 OR INSTR(service_no, varDnis_id) > 0)
+     AND (v_group = '' OR group_id = v_group)
+     AND (v_agent = '' OR agent_id = v_agent)
+     AND (v_caller = '' OR (v_caller_whole AND caller_id = v_caller)
+          OR (NOT v_caller_whole AND INSTR(caller_id, v_caller) > 0))
+     AND (v_dnis = '' OR (v_dnis_whole AND (dnis_id = v_dnis OR service_no = v_dnis))
+          OR (NOT v_dnis_whole AND (INSTR(dnis_id, v_dnis) > 0 OR INSTR(service_no, v_dnis) > 0)))
    ORDER BY service_in_time DESC, call_no DESC
    LIMIT v_limit;
 END$$

@@ -151,6 +151,11 @@ CREATE TABLE IF NOT EXISTS tb_reject_list (
 -- call_type 1 inbound, 2 outbound. call_result 1 connected, 2 abandoned in the
 -- queue, 3 not answered, 9 ringing. call_detail_code: handling of a missed call
 -- ('' or MC0 waiting, MC1 to handle, MC2 done, MC3 in hand, MC4 on hold).
+-- miss_listed marks the missed calls that the missed-call list shows.
+-- A site holds millions of calls: every search the procedures make starts from
+-- an index that leads with the company, the searched column and the time, so
+-- it reads the calls it returns, newest first, and stops at its limit. Only a
+-- partial number or a memo text is looked for in each call of the period.
 CREATE TABLE IF NOT EXISTS cti_call_log (
   call_no          BIGINT       NOT NULL,
   comp_id          VARCHAR(20)  NOT NULL,
@@ -171,11 +176,30 @@ CREATE TABLE IF NOT EXISTS cti_call_log (
   group_name       VARCHAR(100) NOT NULL DEFAULT '',
   con_memo         TEXT         NULL,
   status           VARCHAR(20)  NOT NULL DEFAULT '',
+  miss_listed      TINYINT AS (call_result IN ('2', '3') AND call_detail_code IN ('', 'MC0', 'MC2'))
+                   PERSISTENT,
   PRIMARY KEY (call_no),
   KEY ix_call_time (comp_id, service_in_time),
-  KEY ix_call_caller (comp_id, caller_id),
-  KEY ix_call_dnis (comp_id, dnis_id)
+  KEY ix_call_agent_time (comp_id, agent_id, service_in_time),
+  KEY ix_call_group_time (comp_id, group_id, service_in_time),
+  KEY ix_call_caller_time (comp_id, caller_id, service_in_time),
+  KEY ix_call_dnis_time (comp_id, dnis_id, service_in_time),
+  KEY ix_call_service_time (comp_id, service_no, service_in_time),
+  KEY ix_call_missed_time (comp_id, miss_listed, service_in_time)
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_unicode_ci;
+
+-- A call log made before these indexes gets them (nothing happens once it has them).
+ALTER TABLE cti_call_log
+  ADD COLUMN IF NOT EXISTS miss_listed TINYINT
+    AS (call_result IN ('2', '3') AND call_detail_code IN ('', 'MC0', 'MC2')) PERSISTENT,
+  DROP INDEX IF EXISTS ix_call_caller,
+  DROP INDEX IF EXISTS ix_call_dnis,
+  ADD INDEX IF NOT EXISTS ix_call_agent_time (comp_id, agent_id, service_in_time),
+  ADD INDEX IF NOT EXISTS ix_call_group_time (comp_id, group_id, service_in_time),
+  ADD INDEX IF NOT EXISTS ix_call_caller_time (comp_id, caller_id, service_in_time),
+  ADD INDEX IF NOT EXISTS ix_call_dnis_time (comp_id, dnis_id, service_in_time),
+  ADD INDEX IF NOT EXISTS ix_call_service_time (comp_id, service_no, service_in_time),
+  ADD INDEX IF NOT EXISTS ix_call_missed_time (comp_id, miss_listed, service_in_time);
 
 -- Link records of the partner mobile app: position, Base64 address (CP949 bytes).
 CREATE TABLE IF NOT EXISTS tbl_tesmo_join (

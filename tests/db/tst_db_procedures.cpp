@@ -248,15 +248,42 @@ class TstDbProcedures : public QObject {
   void rejectListKeepsDigitsAndRefusesEmpty();
   void upsertsKeepOneRowPerKey();
   void listsFollowTheirContracts();
+  void numberSearches_data();
+  void numberSearches();
+  void cleanupTestCase();
 
  private:
   void setMemo(DbClient &db, qint64 callNo, const QByteArray &memo);
 };
 
+// Calls of a site of their own for the number searches, so the demo site's
+// counts stay as they are.
+const QByteArray NUM_KEY = "nm01";
+
 void TstDbProcedures::initTestCase() {
   qv::test::isolate();
   DbClient db;
   QVERIFY2(db.isOpen(), qPrintable("cannot reach the test database: " + db.error()));
+  DbClient admin = DbClient::admin();
+  QVERIFY(admin.call("DELETE FROM cti_call_log WHERE comp_id = ?", {txt(NUM_KEY)}).ok);
+  // 6600002's caller is a whole number that 6600001's caller contains.
+  const DbCallResult r = admin.call(
+      "INSERT INTO cti_call_log (call_no, comp_id, service_in_time, call_type, call_result, "
+      "call_detail_code, caller_id, dnis_id, service_no, buz_name, agent_id, agent_name) VALUES "
+      "(6600001, ?, NOW() - INTERVAL 1 HOUR, 1, '1', '', '01012345678', '0215889001', "
+      "'15889001', 'A', 'n1', 'N1'),"
+      "(6600002, ?, NOW() - INTERVAL 2 HOUR, 1, '1', '', '0101234567', '0215889002', "
+      "'15889002', 'B', 'n2', 'N2'),"
+      "(6600003, ?, NOW() - INTERVAL 3 HOUR, 2, '1', '', '15889001', '0311234567', '15889001', "
+      "'A', 'n1', 'N1'),"
+      "(6600004, ?, NOW() - INTERVAL 4 HOUR, 1, '3', '', '01012345678', '0215889001', "
+      "'15889001', 'A', 'n2', 'N2')",
+      {txt(NUM_KEY), txt(NUM_KEY), txt(NUM_KEY), txt(NUM_KEY)});
+  QVERIFY2(r.ok && r.affected == 4, qPrintable(r.error));
+}
+
+void TstDbProcedures::cleanupTestCase() {
+  DbClient::admin().call("DELETE FROM cti_call_log WHERE comp_id = ?", {txt(NUM_KEY)});
 }
 
 void TstDbProcedures::catalogueParameters_data() {
@@ -709,7 +736,8 @@ void TstDbProcedures::listsFollowTheirContracts() {
   QCOMPARE(branches, (QByteArrayList{"101", "102", "301", "201", "401"}));
   // The newest of two link records of a call.
   const DbCallResult link = DbClient::admin().call(
-      "SELECT call_no, COUNT(*) FROM tbl_tesmo_join GROUP BY call_no HAVING COUNT(*) > 1");
+      "SELECT call_no, COUNT(*) FROM tbl_tesmo_join WHERE comp_id = 'dk01' GROUP BY call_no "
+      "HAVING COUNT(*) > 1");
   QCOMPARE(link.sets.first().rows.size(), 1);
   const qint64 twice = link.sets.first().rows.first().first()->toLongLong();
   const DbCallResult newest =
@@ -722,6 +750,100 @@ void TstDbProcedures::listsFollowTheirContracts() {
   QCOMPARE(column(db.callProc("Belmora_List_TesmoJoin_Agent_result", {num(twice), txt("ok02")}),
                   "d_idx"),
            QByteArrayList{});
+}
+
+// A whole number (area or mobile prefix and all, or a 1xxx-xxxx nationwide
+// number) matches a number column only when equal; a partial one matches
+// anywhere in it; an empty one does not narrow. The popup always compares whole.
+void TstDbProcedures::numberSearches_data() {
+  QTest::addColumn<QByteArray>("proc");
+  QTest::addColumn<QByteArray>("caller");
+  QTest::addColumn<QByteArray>("dnis");
+  QTest::addColumn<QByteArray>("service");  // the customer log's service search
+  QTest::addColumn<QByteArrayList>("calls");
+  const QByteArray H = "history", Q = "customer log", M = "missed", P = "popup";
+  auto calls = [](std::initializer_list<int> l) {
+    QByteArrayList out;
+    for (int n : l) out << QByteArray::number(6600000 + n);
+    return out;
+  };
+  QTest::newRow("history, no number") << H << QByteArray() << QByteArray() << QByteArray()
+                                      << calls({1, 2, 3, 4});
+  QTest::newRow("history, whole caller") << H << QByteArray("01012345678") << QByteArray()
+                                         << QByteArray() << calls({1, 4});
+  QTest::newRow("history, whole caller inside a longer one")
+      << H << QByteArray("0101234567") << QByteArray() << QByteArray() << calls({2});
+  QTest::newRow("history, partial caller")
+      << H << QByteArray("1234567") << QByteArray() << QByteArray() << calls({1, 2, 4});
+  QTest::newRow("history, whole dialled number")
+      << H << QByteArray() << QByteArray("0215889001") << QByteArray() << calls({1, 4});
+  QTest::newRow("history, whole service number")
+      << H << QByteArray() << QByteArray("15889001") << QByteArray() << calls({1, 3, 4});
+  QTest::newRow("history, partial called number")
+      << H << QByteArray() << QByteArray("889002") << QByteArray() << calls({2});
+  QTest::newRow("history, whole caller and called number")
+      << H << QByteArray("01012345678") << QByteArray("15889001") << QByteArray()
+      << calls({1, 4});
+  QTest::newRow("history, partial caller, whole called number")
+      << H << QByteArray("5678") << QByteArray("15889001") << QByteArray() << calls({1, 4});
+  QTest::newRow("customer log, whole number")
+      << Q << QByteArray("0101234567") << QByteArray("0101234567") << QByteArray() << calls({2});
+  QTest::newRow("customer log, whole service number as phone")
+      << Q << QByteArray("15889001") << QByteArray("15889001") << QByteArray()
+      << calls({1, 3, 4});
+  QTest::newRow("customer log, whole dialled number as phone")
+      << Q << QByteArray("0311234567") << QByteArray("0311234567") << QByteArray() << calls({3});
+  QTest::newRow("customer log, partial number")
+      << Q << QByteArray("1234567") << QByteArray("1234567") << QByteArray()
+      << calls({1, 2, 3, 4});
+  QTest::newRow("customer log, whole service")
+      << Q << QByteArray() << QByteArray() << QByteArray("15889002") << calls({2});
+  QTest::newRow("customer log, partial service")
+      << Q << QByteArray() << QByteArray() << QByteArray("8890") << calls({1, 2, 3, 4});
+  QTest::newRow("missed, whole caller inside a longer one")
+      << M << QByteArray("0101234567") << QByteArray() << QByteArray() << calls({});
+  QTest::newRow("missed, whole caller")
+      << M << QByteArray("01012345678") << QByteArray() << QByteArray() << calls({4});
+  QTest::newRow("missed, partial caller")
+      << M << QByteArray("1234567") << QByteArray() << QByteArray() << calls({4});
+  QTest::newRow("missed, whole service number")
+      << M << QByteArray() << QByteArray("15889001") << QByteArray() << calls({4});
+  QTest::newRow("popup, caller") << P << QByteArray("01012345678") << QByteArray("01012345678")
+                                 << QByteArray() << calls({1, 4});
+  QTest::newRow("popup, caller inside a longer one")
+      << P << QByteArray("0101234567") << QByteArray("0101234567") << QByteArray() << calls({2});
+  QTest::newRow("popup, partial") << P << QByteArray("1234567") << QByteArray("1234567")
+                                  << QByteArray() << calls({});
+}
+
+void TstDbProcedures::numberSearches() {
+  QFETCH(QByteArray, proc);
+  QFETCH(QByteArray, caller);
+  QFETCH(QByteArray, dnis);
+  QFETCH(QByteArray, service);
+  QFETCH(QByteArrayList, calls);
+  DbClient db;
+  const QByteArray from = stamp(1), to = stamp(0);
+  DbCallResult r;
+  if (proc == "history")
+    r = db.callProc("Belmora_Log_Calldata_result",
+                    {txt(from), txt(to), txt(""), txt(""), txt(caller), txt(dnis), txt(""),
+                     txt(""), txt(""), num(200), txt(NUM_KEY)});
+  else if (proc == "customer log")
+    r = db.callProc("Belmora_Log_Calldata_result_Quorvane",
+                    {txt(from), txt(to), txt(""), txt(""), txt(caller), txt(dnis), txt(service),
+                     txt(""), txt(""), txt(""), num(200), txt(NUM_KEY)});
+  else if (proc == "missed")
+    r = db.callProc("Belmora_Log_misscall_result", {txt(from), txt(to), txt(""), txt(""),
+                                                    txt(caller), txt(dnis), txt(""), num(200),
+                                                    txt(NUM_KEY)});
+  else
+    r = db.callProc("Belmora_Log_Calldata_RingPopup_result",
+                    {txt(from), txt(to), txt(""), txt(""), txt(caller), txt(dnis), txt(""),
+                     txt(""), txt(""), num(0), txt(NUM_KEY)});
+  QVERIFY2(r.ok, qPrintable(r.error));
+  QCOMPARE(r.sets.size(), 1);
+  QCOMPARE(column(r, "call_no"), calls);  // newest first, each once
 }
 
 QTEST_GUILESS_MAIN(TstDbProcedures)
