@@ -1,6 +1,7 @@
 // Redrawing the customer log view from a full buffer (200 rows, the worker's
-// limit): milliseconds per redraw, and the longest time the user-interface
-// thread went without handling a pending message during one.
+// limit): milliseconds per redraw when a refresh brings the same calls and
+// when one new call on top moves every row down, and the longest time the
+// user-interface thread went without handling a pending message during one.
 //
 //   bench_log_control_redraw [N]     (N redraws, default 50)
 #include <QApplication>
@@ -17,26 +18,33 @@ int main(int argc, char **argv) {
   QApplication app(argc, argv);
   const int n = argc > 1 ? std::max(1, atoi(argv[1])) : 50;
 
-  TLog_Control_Buffer buffer;
-  buffer.count = LOG_CONTROL_LIMIT;
-  const QDateTime base(QDate(2026, 3, 10), QTime(9, 0, 0));
-  for (int i = 1; i <= buffer.count; ++i) {
-    TLog_Control &r = buffer.rows[i];
-    r.iCall_no = 100000 + i;
-    r.iCall_Type = i % 5 ? 1 : 2;
-    r.sService_In_Time = base.addSecs(-60 * i);
-    r.sQueue_IN_Time = r.sService_In_Time.addSecs(1);
-    r.sAgent_Resp_Time = r.sService_In_Time.addSecs(7);
-    r.sConnect_Time = r.sAgent_Resp_Time.toString("yyyy-MM-dd HH:mm:ss");
-    r.sCon_End_Time = r.sAgent_Resp_Time.addSecs(30 + i * 13);
-    r.sDisconnect_Time = r.sCon_End_Time.toString("yyyy-MM-dd HH:mm:ss");
-    r.sCaller_Id = QStringLiteral("0105555%1").arg(i, 4, 10, QChar('0'));
-    r.sDnis_id = QStringLiteral("0215880001");
-    r.sService_No = i % 3 ? QStringLiteral("15880001") : QString();
-    r.sBuz_Name = QStringLiteral("가나상사");
-    r.sAgent_Name = QStringLiteral("김상담");
-    r.sCall_Result = QString::number(i % 7 ? 1 : 9);
-  }
+  // Row i holds call first + i: two buffers one call apart are the list
+  // before and after a new call.
+  auto fill = [](TLog_Control_Buffer &buffer, int first) {
+    buffer.count = LOG_CONTROL_LIMIT;
+    const QDateTime base(QDate(2026, 3, 10), QTime(9, 0, 0));
+    for (int i = 1; i <= buffer.count; ++i) {
+      const int k = first + i;
+      TLog_Control &r = buffer.rows[i];
+      r.iCall_no = 100000 + k;
+      r.iCall_Type = k % 5 ? 1 : 2;
+      r.sService_In_Time = base.addSecs(-60 * k);
+      r.sQueue_IN_Time = r.sService_In_Time.addSecs(1);
+      r.sAgent_Resp_Time = r.sService_In_Time.addSecs(7);
+      r.sConnect_Time = r.sAgent_Resp_Time.toString("yyyy-MM-dd HH:mm:ss");
+      r.sCon_End_Time = r.sAgent_Resp_Time.addSecs(30 + k * 13);
+      r.sDisconnect_Time = r.sCon_End_Time.toString("yyyy-MM-dd HH:mm:ss");
+      r.sCaller_Id = QStringLiteral("0105555%1").arg(k, 4, 10, QChar('0'));
+      r.sDnis_id = QStringLiteral("0215880001");
+      r.sService_No = k % 3 ? QStringLiteral("15880001") : QString();
+      r.sBuz_Name = QStringLiteral("가나상사");
+      r.sAgent_Name = QStringLiteral("김상담");
+      r.sCall_Result = QString::number(k % 7 ? 1 : 9);
+    }
+  };
+  static TLog_Control_Buffer before, after;
+  fill(before, 1);
+  fill(after, 0);
 
   TfrmCTI_Log_Control view;
   view.resize(800, 338);
@@ -55,20 +63,29 @@ int main(int argc, char **argv) {
     gap.restart();
   });
   tick.start();
-  view.redraw(buffer);  // warm-up
+  view.redraw(before);  // warm-up
 
-  QElapsedTimer t;
-  qint64 total = 0;
-  for (int k = 0; k < n; ++k) {
-    app.processEvents();
-    gap.restart();
-    measuring = true;
-    t.restart();
-    view.redraw(buffer);
-    total += t.nsecsElapsed();
-    measuring = false;
-  }
-  std::printf("%-58s %9.2f ms\n", "redraw of 200 rows", double(total) / 1e6 / n);
+  // Milliseconds per redraw; "shifted" alternates the two lists.
+  auto run = [&](bool shifted) {
+    QElapsedTimer t;
+    qint64 total = 0;
+    for (int k = 0; k < n; ++k) {
+      const TLog_Control_Buffer &next = shifted && k % 2 == 0 ? after : before;
+      app.processEvents();
+      gap.restart();
+      measuring = true;
+      t.restart();
+      view.redraw(next);
+      total += t.nsecsElapsed();
+      measuring = false;
+    }
+    view.redraw(before);
+    return double(total) / 1e6 / n;
+  };
+  const double same = run(false);
+  const double shifted = run(true);
+  std::printf("%-58s %9.2f ms\n", "redraw of 200 rows, the same calls", same);
+  std::printf("%-58s %9.2f ms\n", "redraw of 200 rows, a new call on top", shifted);
   std::printf("%-58s %9.2f ms\n", "longest wait of a pending message during a redraw",
               double(longestGapNs) / 1e6);
   return 0;

@@ -361,13 +361,25 @@ void TfrmCTI_Log_Control::clearGrid(int rows) {
 void TfrmCTI_Log_Control::redraw(const TLog_Control_Buffer &buffer) {
   m_redrawing = true;
   const int count = std::clamp(buffer.count, 0, LOG_CONTROL_SIZE - 1);
-  clearGrid(std::max(count, 1));
+  if (count == 0) {
+    clearGrid(1);
+    m_redrawing = false;
+    return;
+  }
+  // The cells are written in place: a refresh that brings the same calls
+  // changes nothing, and one new call rewrites text, not thousands of items.
+  adsg_CustomerLog->scrollToTop();
+  adsg_CustomerLog->setRowCount(count);
   for (int i = 1; i <= count; ++i) {
     const QStringList cells = Log_Control_Cells(buffer.rows[i]);
     for (int c = 0; c < LOG_COLUMNS; ++c) {
-      auto *item = new QTableWidgetItem(cells[c]);
+      QTableWidgetItem *item = adsg_CustomerLog->item(i - 1, c);
+      if (!item) {
+        item = new QTableWidgetItem;
+        adsg_CustomerLog->setItem(i - 1, c, item);
+      }
+      item->setText(cells[c]);  // no change, no signal
       item->setTextAlignment(Log_Control_Alignment(i, c));
-      adsg_CustomerLog->setItem(i - 1, c, item);
     }
     // Keep the window answering while a long list is drawn.
     QCoreApplication::processEvents();

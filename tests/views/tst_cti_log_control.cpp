@@ -51,14 +51,17 @@ class ConsoleWindow : public QObject, public MessageTarget {
 class Probe : public QObject, public MessageTarget {
  public:
   explicit Probe(QTableWidget *grid) : MessageTarget(this), grid(grid) {}
+  // Rows already showing the new list (call numbers firstCallNo, +1, ...).
   LRESULT wndProc(const Message &) override {
     int drawn = 0;
     for (int r = 0; r < grid->rowCount(); ++r)
-      if (grid->item(r, 11)) ++drawn;
+      if (grid->item(r, 11) && grid->item(r, 11)->text() == QString::number(firstCallNo + r))
+        ++drawn;
     drawnWhenHandled = drawn;
     return 0;
   }
   QTableWidget *grid;
+  int firstCallNo = 1001;
   int drawnWhenHandled = -1;
 };
 
@@ -429,6 +432,42 @@ class tst_cti_log_control : public QObject {
     QVERIFY(probe.drawnWhenHandled >= 1);
     QVERIFY2(probe.drawnWhenHandled < 200, "the message waited for the whole list");
     QCOMPARE(cell(199, 11), QString("1200"));
+  }
+
+  // A refresh rewrites cells in place: the same list keeps its items, a new
+  // one leaves nothing of the old behind (fewer rows, emptied fields).
+  void redrawInPlace() {
+    TLog_Control_Buffer list;
+    list.count = 3;
+    for (int i = 1; i <= 3; ++i) {
+      list.rows[i] = inbound(i);
+      list.rows[i].iCall_no = 700 + i;
+    }
+    m_view->redraw(list);
+    QSignalSpy changed(grid()->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(grid()->model(), &QAbstractItemModel::rowsRemoved);
+    m_view->redraw(list);
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(removed.count(), 0);
+    QCOMPARE(cell(1, 11), QString("702"));
+
+    TLog_Control_Buffer shorter;
+    shorter.count = 2;
+    shorter.rows[1] = inbound(5);
+    shorter.rows[1].iCall_no = 800;
+    shorter.rows[1].sCaller_Id.clear();
+    shorter.rows[1].sBuz_Name.clear();
+    shorter.rows[2] = list.rows[1];
+    m_view->redraw(shorter);
+    QCOMPARE(grid()->rowCount(), 2);
+    QCOMPARE(column(11), QStringList({"800", "701"}));
+    QCOMPARE(cell(0, 2), QString());
+    QCOMPARE(cell(0, 3), QString(" (15881234)"));
+    QCOMPARE(cell(1, 3), QString("가나상사 (15881234)"));
+
+    m_view->redraw(TLog_Control_Buffer());
+    QCOMPARE(grid()->rowCount(), 1);
+    QCOMPARE(cell(0, 11), QString());
   }
 
   void contextMenu_data() {
