@@ -13,6 +13,12 @@ class Clock {
 
   // Local date and time: the system clock unless a source is set.
   static QDateTime now();
+  // The same time in parts, without building a QDateTime: for paths that run
+  // for every step (a log line).
+  struct Parts {
+    int year, month, day, hour, minute, second, msec;
+  };
+  static Parts nowParts();
   // Replaces the system clock (any thread may read it); empty restores it.
   static void setSource(Source source);
 };

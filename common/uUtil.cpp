@@ -189,9 +189,7 @@ char *putDigits(char *out, int v, int width) {
 void Log_Write(int level, const QString &text) {
   try {
     // Formatted by hand: this runs for every step of every command.
-    const QDateTime now = Clock::now();
-    const QDate d = now.date();
-    const QTime t = now.time();
+    const Clock::Parts t = Clock::nowParts();
     char head[48];
     int headLen = 0;
     if (level >= 0 && level < 100) {
@@ -201,22 +199,22 @@ void Log_Write(int level, const QString &text) {
       p = putDigits(p, level, 2);
       *p++ = ']';
       *p++ = '[';
-      p = putDigits(p, t.hour(), 2);
+      p = putDigits(p, t.hour, 2);
       *p++ = ':';
-      p = putDigits(p, t.minute(), 2);
+      p = putDigits(p, t.minute, 2);
       *p++ = ':';
-      p = putDigits(p, t.second(), 2);
+      p = putDigits(p, t.second, 2);
       *p++ = '.';
-      p = putDigits(p, t.msec(), 3);
+      p = putDigits(p, t.msec, 3);
       *p++ = ']';
       *p++ = ' ';
       headLen = int(p - head);
     } else {
       headLen = std::snprintf(head, sizeof head, "[L%2.2d][%02d:%02d:%02d.%03d] ", level,
-                              t.hour(), t.minute(), t.second(), t.msec());
+                              t.hour, t.minute, t.second, t.msec);
     }
     char day[16] = "/0000_00_00.log";
-    putDigits(putDigits(putDigits(day + 1, d.year(), 4) + 1, d.month(), 2) + 1, d.day(), 2);
+    putDigits(putDigits(putDigits(day + 1, t.year, 4) + 1, t.month, 2) + 1, t.day, 2);
     const QByteArray path = QFile::encodeName(Log_Folder()) + day;
     const QByteArray body = logEscaped(Log_Excerpt(text)).toUtf8();
     QByteArray data;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <ctime>
 #include <future>
 #include <thread>
 #include <vector>
@@ -364,6 +365,39 @@ class TestUtil : public QObject {
     const auto m = re.match(QString::fromUtf8(data));
     QVERIFY2(m.hasMatch(), data.constData());
     QVERIFY(m.captured(1).toInt() < 24 && m.captured(2).toInt() < 60);
+  }
+
+  // The parts a log line is written from are the local time Qt reads, in a
+  // zone away from UTC too (a new zone shows from the next second).
+  void clockPartsAreLocalTime_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::newRow("the machine's zone") << qgetenv("TZ");
+    QTest::newRow("nine hours east") << QByteArray("KST-9");
+    QTest::newRow("five hours west") << QByteArray("EST5");
+  }
+  void clockPartsAreLocalTime() {
+    QFETCH(QByteArray, zone);
+    const QByteArray saved = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    auto setZone = [](const QByteArray &z, bool set) {
+      if (set) qputenv("TZ", z); else qunsetenv("TZ");
+      ::tzset();
+    };
+    setZone(zone, !zone.isEmpty() || hadZone);
+    QTest::qSleep(1010);
+    for (int i = 0; i < 5; ++i) {
+      const QDateTime before = QDateTime::currentDateTime();
+      const Clock::Parts p = Clock::nowParts();
+      const QDateTime after = QDateTime::currentDateTime();
+      const QDateTime read(QDate(p.year, p.month, p.day),
+                           QTime(p.hour, p.minute, p.second, p.msec));
+      QVERIFY2(before <= read && read <= after,
+               qPrintable(read.toString(Qt::ISODateWithMs) + " not within " +
+                          before.toString(Qt::ISODateWithMs) + " .. " +
+                          after.toString(Qt::ISODateWithMs)));
+      QTest::qSleep(3);
+    }
+    setZone(saved, hadZone);
   }
 
   void logExactLineFromClock() {
