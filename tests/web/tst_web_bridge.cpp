@@ -566,6 +566,12 @@ class tst_web_bridge : public QObject {
   void capsRefuseNewConnectionsAtOnce() {
     QFETCH(int, paired);
     QFETCH(QString, reason);
+    // Not about the hello deadline: the silent pages stay for the whole test.
+    qputenv("QV_WEB_HELLO_MS", "60000");
+    bridge = std::make_unique<host::WebBridge>([this] { return f->control.get(); });
+    qunsetenv("QV_WEB_HELLO_MS");
+    bridge->setAllowedOrigins({CRM});
+    QVERIFY(bridge->listen(0));
     registry::writeString(registry::Root::CurrentUser, host::webBridgeKey() + "\\Pairings", CRM,
                           test::pairingHash(TOKEN));
     const qsizetype logStart = e.logText().size();
