@@ -29,10 +29,14 @@ endforeach()
 add_custom_target(qv_package_files ALL DEPENDS ${QV_PACKAGE_FILES})
 # The machine's settings; an absolute path, whatever the prefix. dpkg keeps an
 # administrator's changes to it on upgrade (conffiles below).
+# It holds the database account's password: root's, and the postinst gives
+# it to the agents' group.
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/HKLM.reg
-        DESTINATION /etc/quorvane PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        DESTINATION /etc/quorvane PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ
         COMPONENT agent)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/conffiles ${CMAKE_BINARY_DIR}/packaging/conffiles
+               COPYONLY)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/postinst ${CMAKE_BINARY_DIR}/packaging/postinst
                COPYONLY)
 
 set(CPACK_GENERATOR DEB)
@@ -58,6 +62,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The platform library the programs link is our own, in the build's lib/.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_BINARY_DIR}/lib)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_BINARY_DIR}/packaging/conffiles
+    ${CMAKE_BINARY_DIR}/packaging/postinst)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -12,6 +12,9 @@ target_include_directories(qv_settings INTERFACE ${PROJECT_SOURCE_DIR})
 # its own port and data folder, so it runs beside a demo server on 53308.
 set(QV_TEST_DB_PORT 53318 CACHE STRING "Port of the database server the tests start")
 set(QV_TEST_DB_DIR ${CMAKE_BINARY_DIR}/test-db)
+# The tests' own password of the database account (the library has none built
+# in): the fixture's server is set up with it and the tests log in with it.
+set(QV_TEST_DB_PASSWORD "*tr592$_lock*$%!" CACHE STRING "Password of mv36_adm on the test server")
 
 # State folder of the X server that the CTest fixture "xvfb" starts for the
 # widget tests when there is no DISPLAY (tests/CMakeLists.txt).
@@ -46,7 +49,7 @@ function(qv_add_test)
     # The fixture's database server, not a demo one. QV_DB_DIR holds the path
     # of its socket, over which the tests reach it as its administrator.
     list(APPEND env "QV_DB_HOST=127.0.0.1" "QV_DB_PORT=${QV_TEST_DB_PORT}"
-         "QV_DB_DIR=${QV_TEST_DB_DIR}")
+         "QV_DB_DIR=${QV_TEST_DB_DIR}" "QV_DB_PASSWORD=${QV_TEST_DB_PASSWORD}")
   endif()
   set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} ENVIRONMENT "${env}")
   if(T_LOCK)

@@ -39,7 +39,7 @@ inline QString settingYN(bool on) {
 
 // The database account of the connection recipe: user "mv36_adm", database
 // "mv36", code page "euckr"; the password from "DB_Password" under the
-// product key in HKLM, else HKCU, else the installation default.
+// product key in HKLM, else HKCU, else none.
 DbAccount readDbAccount();
 
 // Hot-spot hints that follow the hotkey settings.

@@ -7,8 +7,6 @@ namespace {
 
 const char *const DEFAULT_DATABASE = "mv36";
 const char *const DEFAULT_USER = "mv36_adm";
-// Default of the DB_Password setting for installations that never set it.
-const char *const DEFAULT_PASSWORD = "*tr592$_lock*$%!";
 const char *const SETTINGS_KEY = "SOFTWARE\\RX730\\CTI Agent_OCX";
 
 QString envOr(const char *name, const QString &fallback) {
@@ -31,7 +29,8 @@ QString DB_Password() {
   if (usable(v)) return v;
   v = Reg_ReadString(QStringLiteral("HKEY_CURRENT_USER\\") + key, QStringLiteral("DB_Password"));
   if (usable(v)) return v;
-  return QString::fromLatin1(DEFAULT_PASSWORD);
+  // No built-in value: every local user can read the library.
+  return {};
 }
 
 int defaultPort() {
@@ -52,6 +51,12 @@ DbTarget DbTarget::forHost(const QString &serverAddress) {
 bool Connection::open(const DbTarget &target) {
   close();
   m_error.clear();
+  if (target.password.isEmpty()) {
+    m_error = QStringLiteral("the setting DB_Password is missing (HKEY_LOCAL_MACHINE\\%1)")
+                  .arg(QString::fromLatin1(SETTINGS_KEY));
+    Log_Write(0, QStringLiteral("[DB] ") + m_error);
+    return false;
+  }
   m_db = mysql_init(nullptr);
   if (!m_db) {
     m_error = QStringLiteral("Out of memory");

@@ -21,7 +21,7 @@ struct DbTarget {
   int port = DEFAULT_PORT;
   QString database;
   QString user;
-  QString password;  // never logged
+  QString password;  // never logged; empty: the setting is missing
 
   // The recipe's values for a login's server address: port QV_DB_PORT or
   // 53308, database QV_DB_NAME or "mv36", user QV_DB_USER or "mv36_adm",
@@ -30,8 +30,8 @@ struct DbTarget {
 };
 
 // The account password: HKLM "SOFTWARE\RX730\CTI Agent_OCX" value
-// "DB_Password", else the same value under HKCU, else the installation's
-// default.
+// "DB_Password", else the same value under HKCU, else empty (a connection
+// without it fails as if the server were unreachable, and says so).
 QString DB_Password();
 int defaultPort();  // QV_DB_PORT or 53308
 

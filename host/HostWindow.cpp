@@ -121,7 +121,9 @@ HostWindow::~HostWindow() {
 
 bool HostWindow::setEventsFile(const QString &path) {
   m_eventsFile.setFileName(path);
-  return m_eventsFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+  // It holds callers' numbers: private to the agent, like the daily log.
+  return m_eventsFile.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text,
+                           QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 void HostWindow::record(const QString &text) {

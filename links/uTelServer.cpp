@@ -9,6 +9,10 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <QScopeGuard>
+#include <QTimer>
+#include <unistd.h>
+#include <functional>
 #include <QTime>
 #include <QUdpSocket>
 #include <QVBoxLayout>
@@ -28,8 +32,6 @@ constexpr unsigned RELAY_CONSOLE = WM_USER + 60002;  // wParam: message for the 
 constexpr unsigned RELAY_LOG = WM_USER + 60003;      // text: a log line
 constexpr unsigned RELAY_GRID = WM_USER + 60004;     // text: company, lParam 1 connected
 
-constexpr int WAIT_SLICE_MS = 100;
-
 int envInt(const char *name, int fallback, int min) {
   bool ok = false;
   const int v = qEnvironmentVariable(name).toInt(&ok);
@@ -48,76 +50,89 @@ TelServerSettings TelServerSettings::fromEnvironment() {
 
 class BridgeListener : public QTcpServer {
  public:
-  explicit BridgeListener(TfrmTelServer_MV36 *form) : QTcpServer(form), m_form(form) {}
+  BridgeListener(QObject *parent, std::function<void(qintptr)> accept)
+      : QTcpServer(parent), m_accept(std::move(accept)) {}
 
  protected:
-  void incomingConnection(qintptr descriptor) override { m_form->IdTCPServer1Connect(descriptor); }
+  void incomingConnection(qintptr descriptor) override { m_accept(descriptor); }
 
  private:
-  TfrmTelServer_MV36 *m_form;
+  std::function<void(qintptr)> m_accept;
 };
 
-// One partner connection on its own thread: reads 77-byte frames with the
-// read time-out, answers each, and keeps memory bounded on both directions.
-class TfrmTelServer_MV36::Connection {
+// One partner connection, driven by the worker thread's event loop: reads
+// 77-byte frames with the read time-out, answers each, and keeps memory
+// bounded in both directions.
+class TelConnection : public QObject {
  public:
-  Connection(TfrmTelServer_MV36 &form, qintptr descriptor, HWND relay)
-      : f(form), m_descriptor(descriptor), m_relay(relay) {}
+  TelConnection(TfrmTelServer_MV36 &form, HWND relay, QObject *parent)
+      : QObject(parent), f(form), m_relay(relay), m_timer(this) {}
 
-  void run() {
-    QTcpSocket s;
-    if (!s.setSocketDescriptor(m_descriptor)) return;
-    s.setReadBufferSize(TEL_SERVER_READ_BUFFER);
-    s.setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, TEL_SERVER_SEND_BUFFER);
-    m_id = f.m_nextConnection++;
+  void start(QTcpSocket *socket, int slot, quint64 id, const QString &ip) {
+    s = socket;
+    s->setParent(this);
+    s->setReadBufferSize(TEL_SERVER_READ_BUFFER);
+    s->setSocketOption(QAbstractSocket::SendBufferSizeSocketOption, TEL_SERVER_SEND_BUFFER);
+    m_id = id;
+    m_slot = slot;
     ++f.m_live;
-    const QString ip = s.peerAddress().toString().left(20);
-    m_slot = f.takeSlot(m_id, ip);
     log(QStringLiteral("CNT(%1) 연결 from \"%2\"").arg(m_slot).arg(ip));
-    serve(s);
-    s.abort();
-    const QString company = companyOfSlot();
-    f.releaseSlot(m_id);
-    if (!company.isEmpty()) postMessage(m_relay, RELAY_GRID, 0, 0, company);
-    --f.m_live;
+    m_timer.setSingleShot(true);
+    m_timer.setInterval(f.m_settings.readTimeoutMs + f.m_settings.timeoutPauseMs);
+    connect(&m_timer, &QTimer::timeout, this, &TelConnection::timedOut);
+    connect(s, &QTcpSocket::readyRead, this, &TelConnection::pump);
+    connect(s, &QTcpSocket::bytesWritten, this, &TelConnection::pump);
+    connect(s, &QTcpSocket::disconnected, this, &TelConnection::pump);
+    m_timer.start();
+    pump();
+  }
+
+  ~TelConnection() override {
+    m_destroying = true;
+    if (s) finish(false);
   }
 
  private:
-  void serve(QTcpSocket &s) {
-    QByteArray frame;
-    QElapsedTimer waited;
-    waited.start();
+  void pump() {
+    // flush() in handle() may signal bytesWritten at once: the packet being
+    // answered finishes (and the input after it is discarded) first.
+    if (!s || m_pumping) return;
+    m_pumping = true;
+    const auto done = qScopeGuard([this] { m_pumping = false; });
     while (!f.m_stop) {
-      if (s.bytesAvailable() > 0) {
-        frame += s.read(SOCKET_DATA_SIZE - frame.size());
-        if (frame.size() < SOCKET_DATA_SIZE) continue;
-        if (!handle(s, frame)) return;
-        frame.clear();
-        s.skip(s.bytesAvailable());  // the rest of the input buffer
-        waited.restart();
-        continue;
+      // A partner that does not read its replies: nothing more is read from
+      // it (and so it is not answered) until it does.
+      if (s->bytesToWrite() > TEL_SERVER_WRITE_BACKLOG) {
+        if (s->state() == QAbstractSocket::ConnectedState) return;
+        break;
       }
-      if (s.state() != QAbstractSocket::ConnectedState) {
-        ended(s);
-        return;
-      }
-      if (s.waitForReadyRead(WAIT_SLICE_MS)) continue;
-      if (s.state() != QAbstractSocket::ConnectedState) {
-        if (s.bytesAvailable() > 0) continue;  // the last bytes before the close
-        ended(s);
-        return;
-      }
-      if (waited.elapsed() >= f.m_settings.readTimeoutMs) {
-        // Bytes already read stay in `frame` and count toward the next 77.
-        pause(f.m_settings.timeoutPauseMs);
-        log(QStringLiteral(">>>>>>> Read TimeOut!!!"));
-        waited.restart();
-      }
+      if (s->bytesAvailable() <= 0) break;
+      if (m_frame.isEmpty()) m_timer.start();  // the packet's time starts with its first byte
+      m_frame += s->read(SOCKET_DATA_SIZE - m_frame.size());
+      if (m_frame.size() < SOCKET_DATA_SIZE) continue;
+      handle(m_frame);
+      m_frame.clear();
+      s->skip(s->bytesAvailable());  // the rest of the input buffer
+      m_timer.start();
     }
+    if (s->state() != QAbstractSocket::ConnectedState || f.m_stop) finish(true);
   }
 
-  // False when the connection has to end.
-  bool handle(QTcpSocket &s, const QByteArray &frame) {
+  // A silent partner keeps its connection; one that stopped inside a packet
+  // holds a slot for nothing and is closed.
+  void timedOut() {
+    log(QStringLiteral(">>>>>>> Read TimeOut!!!"));
+    if (m_frame.isEmpty()) {
+      m_timer.start();
+      return;
+    }
+    log(QStringLiteral(">>>>>>> %1 of %2 bytes, then nothing: connection closed")
+            .arg(m_frame.size())
+            .arg(SOCKET_DATA_SIZE));
+    finish(false);
+  }
+
+  void handle(const QByteArray &frame) {
     log(QStringLiteral("READ Data: ") + cp949::toUnicode(frame));
     const HWND relay = m_relay;
     const BridgeDecision d = Bridge_Request(
@@ -129,33 +144,38 @@ class TfrmTelServer_MV36::Connection {
     for (const QString &line : d.logs) log(line);
     if (d.consoleMessage)
       sendMessage(m_relay, RELAY_CONSOLE, WPARAM(d.consoleMessage), d.consoleLParam, d.consoleText);
-    if (!d.reply) return true;
+    if (!d.reply) return;
     log(QStringLiteral("SEND Data: ") + d.replyText);
-    s.write(d.replyText.toUtf8() + "\r\n");
-    s.flush();
-    // A partner that does not read its replies holds this thread here, so
-    // neither its replies nor its requests pile up.
-    noteBacklog(s.bytesToWrite());
-    while (s.bytesToWrite() > TEL_SERVER_WRITE_BACKLOG && !f.m_stop) {
-      if (s.state() != QAbstractSocket::ConnectedState) {
-        ended(s);
-        return false;
-      }
-      s.waitForBytesWritten(WAIT_SLICE_MS);
-    }
-    return true;
+    s->write(d.replyText.toUtf8() + "\r\n");
+    s->flush();
+    noteBacklog(s->bytesToWrite());
   }
 
-  void ended(QTcpSocket &s) {
-    switch (s.error()) {
+  // Frees the slot and goes; `byPeer` logs how the connection ended.
+  void finish(bool byPeer) {
+    QTcpSocket *sock = s;
+    s = nullptr;
+    m_timer.stop();
+    sock->disconnect(this);
+    if (byPeer && !f.m_stop) ended(*sock);
+    sock->abort();
+    const QString company = companyOfSlot();
+    f.releaseSlot(m_id);
+    if (!company.isEmpty()) postMessage(m_relay, RELAY_GRID, 0, 0, company);
+    --f.m_live;
+    if (!m_destroying) deleteLater();
+  }
+
+  void ended(QTcpSocket &sock) {
+    switch (sock.error()) {
       case QAbstractSocket::RemoteHostClosedError:
-        log(QStringLiteral(">>>>>>EldConnClosedGracefully>> ") + s.errorString());
+        log(QStringLiteral(">>>>>>EldConnClosedGracefully>> ") + sock.errorString());
         break;
       case QAbstractSocket::UnknownSocketError:
         log(QStringLiteral(">>>>>>> Client disconnected gracefully <<<<<<<<"));
         break;
       default:
-        log(QStringLiteral(">>>>>>EIdSocketError>> ") + s.errorString());
+        log(QStringLiteral(">>>>>>EIdSocketError>> ") + sock.errorString());
     }
   }
 
@@ -165,13 +185,9 @@ class TfrmTelServer_MV36::Connection {
     }
   }
 
-  void pause(int ms) {
-    for (int left = ms; left > 0 && !f.m_stop; left -= 20) QThread::msleep(std::min(left, 20));
-  }
-
   QString companyOfSlot() {
     QMutexLocker lock(&f.m_state.connListLock);
-    for (const Slot &sl : f.m_slots)
+    for (const TfrmTelServer_MV36::Slot &sl : f.m_slots)
       if (sl.inUse && sl.connection == m_id) return sl.companyCode;
     return {};
   }
@@ -179,10 +195,80 @@ class TfrmTelServer_MV36::Connection {
   void log(const QString &text) { f.ShowLogView(m_slot, text); }
 
   TfrmTelServer_MV36 &f;
-  const qintptr m_descriptor;
   const HWND m_relay;
+  QTcpSocket *s = nullptr;
+  QTimer m_timer;
+  QByteArray m_frame;
   quint64 m_id = 0;
   int m_slot = -1;
+  bool m_destroying = false;
+  bool m_pumping = false;
+};
+
+// Lives on the worker thread: the listener and the connections.
+class TfrmTelServer_MV36::Hub : public QObject {
+ public:
+  Hub(TfrmTelServer_MV36 &form, HWND relay) : f(form), m_relay(relay) {}
+
+  bool listen(int port, int *bound, QString *error) {
+    m_server = new BridgeListener(this, [this](qintptr d) { accept(d); });
+    m_server->setObjectName(QStringLiteral("IdTCPServer1"));
+    // Out of descriptors the server stops accepting; it tries again shortly.
+    connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+      refused(QStringLiteral("accept failed: ") + m_server->errorString());
+      m_server->pauseAccepting();
+      QTimer::singleShot(1000, this, [this] { m_server->resumeAccepting(); });
+    });
+    const bool ok = m_server->listen(QHostAddress::LocalHost, quint16(port));
+    *bound = ok ? m_server->serverPort() : 0;
+    *error = m_server->errorString();
+    return ok;
+  }
+
+  ~Hub() override {
+    // Connections free their slots as they go.
+    for (TelConnection *c : findChildren<TelConnection *>(Qt::FindDirectChildrenOnly)) delete c;
+  }
+
+ private:
+  void accept(qintptr descriptor) {
+    auto *socket = new QTcpSocket;
+    if (!socket->setSocketDescriptor(descriptor)) {
+      ::close(int(descriptor));
+      delete socket;
+      return;
+    }
+    const QString ip = socket->peerAddress().toString().left(20);
+    const quint64 id = f.m_nextConnection++;
+    const int slot = f.takeSlot(id, ip);
+    if (slot < 0) {
+      socket->abort();
+      delete socket;
+      refused(QStringLiteral("CNT 거부: %1 슬롯이 모두 사용 중 from \"%2\"")
+                  .arg(TEL_SERVER_SLOTS)
+                  .arg(ip));
+      return;
+    }
+    auto *c = new TelConnection(f, m_relay, this);
+    c->start(socket, slot, id, ip);
+  }
+
+  // Refusals come in floods: one line a minute, with the count of the rest.
+  void refused(const QString &line) {
+    if (m_quiet.isValid() && m_quiet.elapsed() < 60000) {
+      ++m_repeats;
+      return;
+    }
+    f.ShowLogView(-1, m_repeats ? line + QStringLiteral(" (%1회 더)").arg(m_repeats) : line);
+    m_repeats = 0;
+    m_quiet.start();
+  }
+
+  TfrmTelServer_MV36 &f;
+  const HWND m_relay;
+  BridgeListener *m_server = nullptr;
+  QElapsedTimer m_quiet;
+  int m_repeats = 0;
 };
 
 TfrmTelServer_MV36::TfrmTelServer_MV36(ConsoleState &state, HWND console,
@@ -218,12 +304,14 @@ TfrmTelServer_MV36::TfrmTelServer_MV36(ConsoleState &state, HWND console,
 
 TfrmTelServer_MV36::~TfrmTelServer_MV36() {
   m_stop = true;
-  if (IdTCPServer1) IdTCPServer1->close();
-  // Releases a connection thread that waits on the user-interface thread.
+  // Releases the worker when it waits on the user-interface thread.
   m_relay.reset();
-  for (QThread *t : m_threads) {
-    t->wait();
-    delete t;
+  if (m_worker) {
+    Hub *hub = m_hub;
+    QMetaObject::invokeMethod(hub, [hub] { delete hub; }, Qt::BlockingQueuedConnection);
+    m_worker->quit();
+    m_worker->wait();
+    delete m_worker;
   }
 }
 
@@ -271,20 +359,28 @@ void TfrmTelServer_MV36::FormCreate() {
 
   IdUDPClient1 = new QUdpSocket(this);
   IdUDPClient1->setObjectName(QStringLiteral("IdUDPClient1"));
-  IdTCPServer1 = new BridgeListener(this);
-  IdTCPServer1->setObjectName(QStringLiteral("IdTCPServer1"));
-  if (!IdTCPServer1->listen(QHostAddress::LocalHost, quint16(m_settings.port)))
-    ShowLogView(-1, QStringLiteral("콜서버 포트 %1 열기 실패: %2")
-                        .arg(m_settings.port)
-                        .arg(IdTCPServer1->errorString()));
+  // One thread serves every partner: no thread, and no descriptor beyond
+  // its socket, per connection.
+  m_worker = new QThread;
+  m_worker->setObjectName(QStringLiteral("TelServer"));
+  m_worker->start();
+  m_hub = new Hub(*this, m_relayHandle);
+  m_hub->moveToThread(m_worker);
+  bool ok = false;
+  QMetaObject::invokeMethod(
+      m_hub, [this, &ok] { ok = m_hub->listen(m_settings.port, &m_port, &m_serverError); },
+      Qt::BlockingQueuedConnection);
+  if (!ok)
+    ShowLogView(-1,
+                QStringLiteral("콜서버 포트 %1 열기 실패: %2").arg(m_settings.port).arg(m_serverError));
 }
 
 int TfrmTelServer_MV36::serverPort() const {
-  return IdTCPServer1 && IdTCPServer1->isListening() ? IdTCPServer1->serverPort() : 0;
+  return m_port;
 }
 
 QString TfrmTelServer_MV36::serverError() const {
-  return IdTCPServer1 ? IdTCPServer1->errorString() : QString();
+  return m_serverError;
 }
 
 void TfrmTelServer_MV36::showEvent(QShowEvent *e) {
@@ -390,27 +486,6 @@ std::vector<TfrmTelServer_MV36::Slot> TfrmTelServer_MV36::connections() const {
   return out;
 }
 
-void TfrmTelServer_MV36::IdTCPServer1Connect(qintptr descriptor) {
-  reapFinished();
-  const HWND relay = m_relayHandle;
-  auto *t = QThread::create([this, descriptor, relay] {
-    Connection c(*this, descriptor, relay);
-    c.run();
-  });
-  t->setObjectName(QStringLiteral("TelServerConnection"));
-  m_threads.push_back(t);
-  t->start();
-}
-
-void TfrmTelServer_MV36::reapFinished() {
-  std::erase_if(m_threads, [](QThread *t) {
-    if (!t->isFinished()) return false;
-    t->wait();
-    delete t;
-    return true;
-  });
-}
-
 int TfrmTelServer_MV36::takeSlot(quint64 connection, const QString &ip) {
   QMutexLocker lock(&m_state.connListLock);
   for (int i = 0; i < int(m_slots.size()); ++i) {
@@ -419,7 +494,7 @@ int TfrmTelServer_MV36::takeSlot(quint64 connection, const QString &ip) {
     s = Slot{true, ip, QString(), connection};
     return i;
   }
-  return -1;  // all taken: served without a slot
+  return -1;  // all taken: the connection is refused
 }
 
 void TfrmTelServer_MV36::releaseSlot(quint64 connection) {

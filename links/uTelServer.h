@@ -1,7 +1,7 @@
 #pragma once
 // TfrmTelServer_MV36: the meeting point with the partner call-server programs
-// on this PC. A TCP server (one thread per partner connection) takes their
-// 77-byte requests and answers them; the console's new-call packets leave as
+// on this PC. A TCP server takes their 77-byte requests and answers them (all
+// connections on one worker thread's event loop, at most one per slot); the console's new-call packets leave as
 // UDP datagrams to the flavour's local port. The window shows the partner
 // companies with their connection state and a log page.
 //
@@ -24,6 +24,7 @@ class QListWidget;
 class QCheckBox;
 class QUdpSocket;
 class QThread;
+class QTcpSocket;
 
 namespace qv {
 
@@ -34,8 +35,8 @@ constexpr int TEL_SERVER_PORT = 29101;
 constexpr int TEL_SERVER_SLOTS = 501;
 constexpr int TEL_SERVER_READ_TIMEOUT_MS = 200000;
 // What one connection keeps at most: unread input beyond the packet being
-// assembled, and replies a partner has not read yet (above it the connection
-// thread stops reading until the partner reads).
+// assembled, and replies a partner has not read yet (above it the bridge
+// stops reading that connection until the partner reads).
 constexpr qint64 TEL_SERVER_READ_BUFFER = 4096;
 constexpr qint64 TEL_SERVER_WRITE_BACKLOG = 16 * 1024;
 // The kernel's send buffer of a connection (it would grow to megabytes).
@@ -89,6 +90,8 @@ class TfrmTelServer_MV36 : public QWidget, public MessageTarget {
   void UDP_Send_Zembla();
   void UDP_Send_Tavi_Tak();
 
+  // A connection beyond the slots is closed at once: each one holds a
+  // descriptor, and any local program can connect.
   // Slots in use (a copy taken under the lock).
   std::vector<Slot> connections() const;
   int connectionCount() const { return m_live.load(); }
@@ -105,27 +108,28 @@ class TfrmTelServer_MV36 : public QWidget, public MessageTarget {
 
  private:
   friend class BridgeListener;
-  class Connection;
+  friend class TelConnection;
+  class Hub;
   void FormCreate();
   void udpSend(int flavour);
-  void IdTCPServer1Connect(qintptr descriptor);
-  // Connection threads: slot table under the lock.
+  // Worker thread: slot table under the lock.
   int takeSlot(quint64 connection, const QString &ip);
   void releaseSlot(quint64 connection);
   void setSlotCompany(quint64 connection, const QString &code);
   void addLogLine(const QString &line);
-  void reapFinished();
 
   ConsoleState &m_state;
   const HWND m_console;
   const std::vector<TTel_Client> m_companies;
   const TelServerSettings m_settings;
-  std::unique_ptr<UiRelay> m_relay;  // connection threads reach the console through it
+  std::unique_ptr<UiRelay> m_relay;  // the worker reaches the console through it
   HWND m_relayHandle = 0;            // stays valid to send to (a dead handle drops messages)
-  BridgeListener *IdTCPServer1 = nullptr;
+  QThread *m_worker = nullptr;       // the listener and every connection live on it
+  Hub *m_hub = nullptr;
+  int m_port = 0;
+  QString m_serverError;
   QUdpSocket *IdUDPClient1 = nullptr;
   std::vector<Slot> m_slots;  // guarded by m_state.connListLock
-  std::vector<QThread *> m_threads;
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_live{0};
   std::atomic<qint64> m_largestBacklog{0};

@@ -104,6 +104,11 @@ void setMessageBoxResponder(MsgBoxResponder r) {
   g_responder = r ? std::make_shared<const MsgBoxResponder>(std::move(r)) : nullptr;
 }
 
+bool messageBoxResponderSet() {
+  QMutexLocker lock(&g_mutex);
+  return g_responder != nullptr;
+}
+
 int messageBox(const QString &text, const QString &caption, unsigned flags) {
   std::shared_ptr<const MsgBoxResponder> responder;
   {

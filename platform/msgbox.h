@@ -34,5 +34,7 @@ using MsgBoxResponder = std::function<int(const MsgBoxRequest &)>;
 int messageBox(const QString &text, const QString &caption, unsigned flags);
 // Replaces the real dialog (nullptr restores it). Thread-safe.
 void setMessageBoxResponder(MsgBoxResponder r);
+// True while a responder answers the boxes.
+bool messageBoxResponderSet();
 
 }  // namespace qv

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,6 +13,7 @@
 #include <QWebSocket>
 #include <QWebSocketCorsAuthenticator>
 #include <QWebSocketServer>
+#include <QApplication>
 
 #include "common/uUtil.h"
 #include "control/Quorvane_OCX_TLB.h"
@@ -38,6 +41,10 @@ const QStringList PROPERTIES = {QStringLiteral("Property1")};
 
 constexpr qint64 kMaxHttpHead = 8 * 1024;
 constexpr int kHandshakeMs = 5000;
+// A refused page that does not answer the close is cut off after this.
+constexpr int kCloseGraceMs = 1000;
+// Refusals counted apart at most; beyond, they share one entry per reason.
+constexpr int kRefusalKinds = 256;
 
 bool isRelayedEvent(DISPID id) {
   return id >= dispid::OnRX730_Connect && id <= dispid::OnRX730_Popup;
@@ -53,6 +60,16 @@ QString printable(const QString &s) {
 QString tokenHash(const QString &token) {
   return QString::fromLatin1(
       QCryptographicHash::hash(token.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+int envMs(const char *name, int fallback) {
+  bool ok = false;
+  const int v = qEnvironmentVariableIntValue(name, &ok);
+  return ok && v > 0 ? v : fallback;
+}
+
+QString originSubject(const QString &origin) {
+  return QStringLiteral("Origin \"%1\"").arg(printable(origin));
 }
 
 QByteArray resource(const QString &name) {
@@ -92,7 +109,17 @@ WebBridge::WebBridge(ControlGetter control, QObject *parent)
   m_tcp = new QTcpServer(this);
   m_ws = new QWebSocketServer(QStringLiteral("quorvane"), QWebSocketServer::NonSecureMode, this);
   m_ws->setHandshakeTimeout(std::chrono::milliseconds(kHandshakeMs));
+  m_helloMs = envMs("QV_WEB_HELLO_MS", kHelloDeadlineMs);
+  m_quietMs = envMs("QV_WEB_QUIET_MS", kQuietMs);
+  m_flush = new QTimer(this);
+  connect(m_flush, &QTimer::timeout, this, &WebBridge::flushRefusals);
   connect(m_tcp, &QTcpServer::newConnection, this, &WebBridge::onTcpConnection);
+  // Out of descriptors the server stops accepting; it tries again shortly.
+  connect(m_tcp, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+    logRefusal(QStringLiteral("a connection"), m_tcp->errorString());
+    m_tcp->pauseAccepting();
+    QTimer::singleShot(1000, this, &WebBridge::acceptAgain);
+  });
   connect(m_ws, &QWebSocketServer::originAuthenticationRequired, this, &WebBridge::onOriginCheck);
   connect(m_ws, &QWebSocketServer::newConnection, this, &WebBridge::onWebSocket);
 }
@@ -102,6 +129,17 @@ WebBridge::~WebBridge() {
     s->disconnect(this);
     s->abort();
   }
+}
+
+int WebBridge::connectionsOpen() {
+  m_sockets.removeIf([](const QPointer<QTcpSocket> &s) {
+    return !s || s->state() == QAbstractSocket::UnconnectedState;
+  });
+  return int(m_sockets.size());
+}
+
+void WebBridge::acceptAgain() {
+  m_tcp->resumeAccepting();
 }
 
 bool WebBridge::listen(quint16 port, QString *error) {
@@ -131,10 +169,11 @@ int WebBridge::pagesPaired() const {
 }
 
 void WebBridge::disconnectOrigin(const QString &origin) {
-  for (auto it = m_pages.begin(); it != m_pages.end(); ++it)
-    if (it->origin == origin) {
-      it->paired = false;
-      it.key()->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("revoked"));
+  const QList<QWebSocket *> sockets = m_pages.keys();
+  for (QWebSocket *s : sockets)
+    if (m_pages.contains(s) && m_pages[s].origin == origin) {
+      m_pages[s].paired = false;
+      s->close(QWebSocketProtocol::CloseCodePolicyViolated, QStringLiteral("revoked"));
     }
   log(QStringLiteral("pairing of Origin \"%1\" revoked").arg(printable(origin)));
 }
@@ -147,8 +186,65 @@ void WebBridge::log(const QString &text) {
 
 // --- one port, two protocols ----------------------------------------------------------
 
+// Each refusal is logged once per its window, with the number of repeats
+// when the window ends: a flood cannot grow the log.
+void WebBridge::logRefusal(const QString &subject, const QString &why) {
+  QString key = subject + QLatin1Char('\n') + why;
+  if (!m_refusals.contains(key) && m_refusals.size() >= kRefusalKinds)
+    key = QStringLiteral("other Origins\n") + why;
+  auto it = m_refusals.find(key);
+  if (it != m_refusals.end() && !it->quiet.hasExpired()) {
+    ++it->repeats;
+    return;
+  }
+  const int before = it == m_refusals.end() ? 0 : it->repeats;
+  Refusals &r = m_refusals[key];
+  r.quiet = QDeadlineTimer(m_quietMs);
+  r.repeats = 0;
+  QString line = QStringLiteral("refused %1: %2").arg(key.section(QLatin1Char('\n'), 0, 0), why);
+  if (before > 0) line += QStringLiteral(" (and %1 times more before)").arg(before);
+  log(line);
+  if (!m_flush->isActive()) m_flush->start(std::max(1000, m_quietMs / 4));
+}
+
+void WebBridge::flushRefusals() {
+  for (auto it = m_refusals.begin(); it != m_refusals.end();) {
+    if (!it->quiet.hasExpired()) {
+      ++it;
+      continue;
+    }
+    if (it->repeats > 0) {
+      log(QStringLiteral("refused %1: %2 (%3 times more in the last %4 s)")
+              .arg(it.key().section(QLatin1Char('\n'), 0, 0),
+                   it.key().section(QLatin1Char('\n'), 1))
+              .arg(it->repeats)
+              .arg(m_quietMs / 1000.0));
+      it->repeats = 0;
+      it->quiet = QDeadlineTimer(m_quietMs);
+      ++it;
+    } else {
+      it = m_refusals.erase(it);
+    }
+  }
+  for (auto it = m_declined.begin(); it != m_declined.end();)
+    it = it->hasExpired() ? m_declined.erase(it) : std::next(it);
+  if (m_refusals.isEmpty()) m_flush->stop();
+}
+
 void WebBridge::onTcpConnection() {
   while (QTcpSocket *s = m_tcp->nextPendingConnection()) {
+    const int open = connectionsOpen();
+    const int unpaired = open - pagesPaired();
+    if (open >= kMaxConnections || unpaired >= kMaxUnpaired) {
+      logRefusal(QStringLiteral("a connection"),
+                 open >= kMaxConnections
+                     ? QStringLiteral("%1 connections are open").arg(kMaxConnections)
+                     : QStringLiteral("%1 connections are not paired yet").arg(kMaxUnpaired));
+      s->abort();
+      s->deleteLater();
+      continue;
+    }
+    m_sockets.append(s);
     auto *timer = new QTimer(s);
     timer->setSingleShot(true);
     connect(timer, &QTimer::timeout, s, [s] { s->abort(); });
@@ -219,8 +315,7 @@ void WebBridge::onOriginCheck(QWebSocketCorsAuthenticator *auth) {
   const bool ok =
       !origin.isEmpty() && (m_allowed.contains(origin) || ownOrigins().contains(origin));
   auth->setAllowed(ok);
-  if (!ok)
-    log(QStringLiteral("refused Origin \"%1\": not on the allowed list").arg(printable(origin)));
+  if (!ok) logRefusal(originSubject(origin), QStringLiteral("not on the allowed list"));
 }
 
 void WebBridge::onWebSocket() {
@@ -231,9 +326,19 @@ void WebBridge::onWebSocket() {
     Page page;
     page.origin = s->origin();
     m_pages.insert(s, page);
+    // The page module says hello at once; a connection that stays silent is
+    // only holding a descriptor.
+    QTimer::singleShot(m_helloMs, s, [this, s] {
+      if (!m_pages.contains(s)) return;
+      const Page &p = m_pages[s];
+      if (!p.paired && !p.awaitingApproval)
+        refuse(s, p.origin, QStringLiteral("no hello within %1 ms").arg(m_helloMs),
+               QStringLiteral("not-paired"));
+    });
     connect(s, &QWebSocket::textMessageReceived, this,
             [this, s](const QString &text) { onText(s, text); });
     connect(s, &QWebSocket::binaryMessageReceived, this, [this, s](const QByteArray &) {
+      if (!m_pages.contains(s)) return;
       Page &page = m_pages[s];
       if (!page.paired)
         refuse(s, page.origin, QStringLiteral("a request before pairing"),
@@ -251,10 +356,13 @@ void WebBridge::onWebSocket() {
 
 void WebBridge::refuse(QWebSocket *s, const QString &origin, const QString &why,
                        const QString &code) {
-  log(QStringLiteral("refused Origin \"%1\": %2").arg(printable(origin), why));
+  logRefusal(originSubject(origin), why);
+  if (!m_pages.contains(s)) return;
   sendError(s, QJsonValue::Null, code, why);
   m_pages[s].paired = false;
   s->close(QWebSocketProtocol::CloseCodePolicyViolated, code);
+  // A peer that never answers the close would keep its descriptor.
+  QTimer::singleShot(kCloseGraceMs, s, [s] { s->abort(); });
 }
 
 void WebBridge::onText(QWebSocket *s, const QString &text) {
@@ -288,7 +396,9 @@ void WebBridge::onText(QWebSocket *s, const QString &text) {
     return;
   }
   m_queue.enqueue({s, m});
-  runQueue();
+  // Not from inside the socket's signal: a method may run an event loop in
+  // which the page goes and its socket is freed.
+  QMetaObject::invokeMethod(this, &WebBridge::runQueue, Qt::QueuedConnection);
 }
 
 void WebBridge::onHello(QWebSocket *s, Page &page, const QJsonObject &m) {
@@ -307,6 +417,12 @@ void WebBridge::onHello(QWebSocket *s, Page &page, const QJsonObject &m) {
       return;
     }
     markReady(s, page);
+    return;
+  }
+  const auto declined = m_declined.constFind(page.origin);
+  if (declined != m_declined.cend() && !declined->hasExpired()) {
+    refuse(s, page.origin, QStringLiteral("the agent declined this Origin a moment ago"),
+           QStringLiteral("token-refused"));
     return;
   }
   if (m_prompting) {
@@ -338,16 +454,18 @@ void WebBridge::askApproval(QPointer<QWebSocket> s) {
   if (!s || !m_pages.contains(s) || s->state() != QAbstractSocket::ConnectedState) return;
   const QString origin = m_pages[s].origin;
   m_prompting = true;
-  const int answer =
-      messageBox(QStringLiteral("웹 페이지 %1 에서 상담 컨트롤에 연결하려고 합니다.\n"
-                                "이 페이지가 로그인, 전화걸기 등을 하도록 허용하시겠습니까?")
-                     .arg(printable(origin)),
-                 QStringLiteral("웹 페이지 연결"), MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+  const int answer = askAgent(s, origin);
   m_prompting = false;
-  if (!s || !m_pages.contains(s)) return;
+  if (!s || !m_pages.contains(s)) {
+    log(QStringLiteral("page of Origin \"%1\" left before the agent answered")
+            .arg(printable(origin)));
+    return;
+  }
   Page &page = m_pages[s];
   page.awaitingApproval = false;
   if (answer != IDYES) {
+    m_declined[origin] = QDeadlineTimer(m_quietMs);
+    if (!m_flush->isActive()) m_flush->start(std::max(1000, m_quietMs / 4));
     refuse(s, origin, QStringLiteral("the agent did not approve the page"),
            QStringLiteral("token-refused"));
     return;
@@ -357,6 +475,45 @@ void WebBridge::askApproval(QPointer<QWebSocket> s) {
   page.tokenHash.clear();
   emit pairingsChanged();
   markReady(s, page);
+}
+
+// The question has no default button and no key that answers yes: a key
+// pressed while the agent types elsewhere must not pair a page. It closes
+// when the page goes away.
+int WebBridge::askAgent(QPointer<QWebSocket> s, const QString &origin) {
+  const QString text = QStringLiteral(
+                           "웹 페이지 %1 에서 상담 컨트롤에 연결하려고 합니다.\n"
+                           "이 페이지가 로그인, 전화걸기 등을 하도록 허용하시겠습니까?")
+                           .arg(printable(origin));
+  const QString caption = QStringLiteral("웹 페이지 연결");
+  if (messageBoxResponderSet()) return messageBox(text, caption, MB_YESNO | MB_ICONQUESTION);
+  const QString platform = QGuiApplication::platformName();
+  if (!qobject_cast<QApplication *>(QCoreApplication::instance()) ||
+      platform == QLatin1String("offscreen") || platform == QLatin1String("minimal"))
+    return IDNO;  // nobody to ask
+  QMessageBox box;
+  box.setObjectName(QStringLiteral("webPairingBox"));
+  box.setIcon(QMessageBox::Question);
+  box.setWindowTitle(caption);
+  box.setText(text);
+  // Action role: the button box makes its first accept button the default.
+  QPushButton *allow = box.addButton(QStringLiteral("허용"), QMessageBox::ActionRole);
+  QPushButton *deny = box.addButton(QStringLiteral("거부"), QMessageBox::RejectRole);
+  allow->setObjectName(QStringLiteral("bAllow"));
+  deny->setObjectName(QStringLiteral("bDeny"));
+  for (QPushButton *b : {allow, deny}) {
+    b->setAutoDefault(false);
+    b->setDefault(false);
+    b->setFocusPolicy(Qt::NoFocus);
+  }
+  box.setEscapeButton(deny);
+  box.setWindowModality(Qt::ApplicationModal);
+  if (s) {
+    connect(s.data(), &QWebSocket::disconnected, &box, [&box] { box.done(QDialog::Rejected); });
+    connect(s.data(), &QObject::destroyed, &box, [&box] { box.done(QDialog::Rejected); });
+  }
+  box.exec();
+  return box.clickedButton() == allow && s ? IDYES : IDNO;
 }
 
 // --- requests -------------------------------------------------------------------------------
@@ -433,9 +590,13 @@ void WebBridge::runMethod(QWebSocket *s, const QJsonValue &id, const QString &na
     sendError(s, id, QStringLiteral("no-control"), QStringLiteral("the control is not created"));
     return;
   }
+  // The method may run event loops (a message box) in which the page can go
+  // and its socket be freed.
+  const QPointer<QWebSocket> page(s);
+  const QString origin = m_pages.value(s).origin;
   const HRESULT r = invokeMethod(control, info->dispid, params);
   QJsonObject reply{{"type", "result"}, {"id", id}, {"method", name}, {"ok", SUCCEEDED(r)}};
-  QString line = name + QStringLiteral(" from \"") + printable(m_pages.value(s).origin) + '"';
+  QString line = name + QStringLiteral(" from \"") + printable(origin) + '"';
   if (FAILED(r)) {
     reply.insert(QStringLiteral("hr"), hresultText(r));
     line += QStringLiteral(" failed hr=") + hresultText(r);
@@ -448,8 +609,12 @@ void WebBridge::runMethod(QWebSocket *s, const QJsonValue &id, const QString &na
       }
     reply.insert(QStringLiteral("out"), out);
   }
+  if (!page || !m_pages.contains(page)) {
+    log(line + QStringLiteral("; the page has gone, the reply is dropped"));
+    return;
+  }
   log(line);
-  send(s, reply);
+  send(page, reply);
 }
 
 void WebBridge::runProperty(QWebSocket *s, const QJsonValue &id, bool put, const QJsonObject &m) {
@@ -475,6 +640,7 @@ void WebBridge::runProperty(QWebSocket *s, const QJsonValue &id, bool put, const
     return;
   }
   QVariant got;
+  const QPointer<QWebSocket> page(s);
   const HRESULT r = put ? putProperty(control, info->dispid, int(value.toDouble()))
                         : getProperty(control, info->dispid, &got);
   QJsonObject reply{{"type", "result"}, {"id", id}, {"name", info->name}, {"ok", SUCCEEDED(r)}};
@@ -483,12 +649,14 @@ void WebBridge::runProperty(QWebSocket *s, const QJsonValue &id, bool put, const
   else if (!put)
     reply.insert(QStringLiteral("value"),
                  got.isValid() ? QJsonValue::fromVariant(got) : QJsonValue(QJsonValue::Null));
-  send(s, reply);
+  if (!page || !m_pages.contains(page)) return;  // the page has gone
+  send(page, reply);
 }
 
 // --- out ----------------------------------------------------------------------------------------
 
 void WebBridge::send(QWebSocket *s, const QJsonObject &m) {
+  if (!s || !m_pages.contains(s)) return;
   s->sendTextMessage(QString::fromUtf8(QJsonDocument(m).toJson(QJsonDocument::Compact)));
 }
 

@@ -7,6 +7,7 @@
 //
 // The same port serves the demo page and the client module over plain HTTP
 // (GET only), so the demo page has the bridge's own Origin.
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QObject>
@@ -18,6 +19,7 @@
 #include "platform/com/com.h"
 
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 class QWebSocket;
 class QWebSocketServer;
@@ -47,6 +49,16 @@ class WebBridge : public QObject {
   // kHardFrameLimit the connection is closed (1009) without reading it whole.
   static constexpr qint64 kMaxRequestBytes = 64 * 1024;
   static constexpr qint64 kHardFrameLimit = 1024 * 1024;
+  // Every local program can open connections: the ones not yet paired and all
+  // of them are capped (a connection beyond is closed at once), and a page
+  // that has not said hello within the deadline is closed. The page module
+  // says hello as soon as it is connected. QV_WEB_HELLO_MS moves the deadline.
+  static constexpr int kMaxUnpaired = 16;
+  static constexpr int kMaxConnections = 64;
+  static constexpr int kHelloDeadlineMs = 5000;
+  // A refused or dismissed Origin is not asked about again within this time;
+  // the same refusal is logged once in it, with a count of the repeats.
+  static constexpr int kQuietMs = 60 * 1000;
 
   explicit WebBridge(ControlGetter control, QObject *parent = nullptr);
   ~WebBridge() override;
@@ -68,6 +80,8 @@ class WebBridge : public QObject {
 
   int pagesConnected() const { return int(m_pages.size()); }
   int pagesPaired() const;
+  // Connections open on the port: pages, HTTP requests and handshakes.
+  int connectionsOpen();
 
  signals:
   // A line for the host's event pane (also written to the daily log).
@@ -104,6 +118,10 @@ class WebBridge : public QObject {
   void sendError(QWebSocket *socket, const QJsonValue &id, const QString &code,
                  const QString &message);
   void refuse(QWebSocket *socket, const QString &origin, const QString &why, const QString &code);
+  void logRefusal(const QString &origin, const QString &why);
+  void flushRefusals();
+  void acceptAgain();
+  int askAgent(QPointer<QWebSocket> socket, const QString &origin);
   void log(const QString &text);
 
   ControlGetter m_control;
@@ -114,6 +132,18 @@ class WebBridge : public QObject {
   QQueue<Request> m_queue;
   bool m_running = false;
   bool m_prompting = false;
+  // Every connection accepted, until its socket is closed.
+  QList<QPointer<QTcpSocket>> m_sockets;
+  int m_helloMs = kHelloDeadlineMs;
+  int m_quietMs = kQuietMs;
+  QTimer *m_flush = nullptr;
+  // Origin and reason -> the first refusal logged in the window, repeats since.
+  struct Refusals {
+    QDeadlineTimer quiet;
+    int repeats = 0;
+  };
+  QHash<QString, Refusals> m_refusals;
+  QHash<QString, QDeadlineTimer> m_declined;  // Origin -> may ask again after
 };
 
 }  // namespace qv::host

@@ -171,7 +171,7 @@ class TestConsoleSettings : public QObject {
     QTest::addColumn<QString>("machine");  // "" = missing, "#dword" = a DWORD value
     QTest::addColumn<QString>("user");
     QTest::addColumn<QString>("expected");
-    const QString def = "*tr592$_lock*$%!";
+    const QString def;  // none built in
     QTest::newRow("neither") << ""
                              << "" << def;
     QTest::newRow("machine wins") << "lm-pass#1"

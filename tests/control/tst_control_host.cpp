@@ -121,6 +121,10 @@ class tst_control_host : public QObject {
              QStringList({"Agent_Init S_OK", "Make_Call nResult=-1", "Make_Call nResult=-2",
                           "OnRX730_Logout", "Agent_Logout nResult=-2"}));
     QVERIFY(lines[7].startsWith("Screenshot "));
+    // The events hold callers' numbers: the agent's only, whatever the umask.
+    QCOMPARE(QFile::permissions(events),
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                 QFileDevice::WriteUser);
 
     QVERIFY(qv::registry::keyExists(qv::registry::Root::CurrentUser, CLSID_KEY));
     const QImage img(shot);

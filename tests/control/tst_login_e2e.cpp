@@ -123,6 +123,36 @@ class tst_login_e2e : public QObject {
     QCOMPARE(f->callResult(dispid::Agent_Logout, {}), -2);
   }
 
+  // The account's password comes from the machine's settings only: without
+  // it the login answers as for an unreachable database and the log names
+  // the missing setting; with it the login goes through.
+  void databasePasswordFromTheSetting() {
+    const QByteArray password = qgetenv("QV_DB_PASSWORD");
+    QVERIFY(!password.isEmpty());
+    qunsetenv("QV_DB_PASSWORD");
+    auto restore = qScopeGuard([password] { qputenv("QV_DB_PASSWORD", password); });
+    const QString key = QStringLiteral("SOFTWARE\\RX730\\CTI Agent_OCX");
+    registry::deleteValue(registry::Root::LocalMachine, key, "DB_Password");
+    test::MsgBoxRecorder boxes;
+    auto f = e.control();
+    QVERIFY(f);
+    QCOMPARE(e.login(*f, "agent01", "demo1234"), -9);
+    const QString missing =
+        QStringLiteral("the setting DB_Password is missing (HKEY_LOCAL_MACHINE\\%1)").arg(key);
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].text, "DB Login ERROR 0.:" + missing);
+    QVERIFY(e.logText().contains(missing));
+    QTest::qWait(800);
+    QVERIFY(e.sim->receivedRequests().isEmpty());
+
+    QVERIFY(registry::writeString(registry::Root::LocalMachine, key, "DB_Password",
+                                  QString::fromUtf8(password)));
+    QCOMPARE(e.login(*f, "agent01", "demo1234"), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(e.connects(*f), QList<int>{1}, 5000);
+    QCOMPARE(boxes.boxes().size(), 1);
+    QVERIFY(!e.logText().contains(QString::fromUtf8(password)));
+  }
+
   // A login from the host while one is still inside the database stage (here
   // from the message box of an unreachable database) is refused with -10.
   void loginWhileOneRuns() {

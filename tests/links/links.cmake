@@ -18,3 +18,10 @@ qv_add_test(NAME tst_callserver_zembla
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_callserver_zembla.cpp ${CMAKE_CURRENT_LIST_DIR}/PartnerPeer.h
           ${PROJECT_SOURCE_DIR}/tests/dialogs/PopupTestDb.h ${PROJECT_SOURCE_DIR}/tests/data/DataTestDb.h
   LIBS qv_console qv_links Qt6::Network FIXTURES db)
+# The bridge in a process of its own, for the flood test.
+add_executable(telserver_child ${CMAKE_CURRENT_LIST_DIR}/telserver_child.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/PartnerPeer.h)
+target_link_libraries(telserver_child PRIVATE qv_settings qv_console qv_links Qt6::Network Qt6::Test)
+set_target_properties(telserver_child PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests/helpers)
+target_compile_definitions(tst_telserver PRIVATE QV_TELSERVER_CHILD="$<TARGET_FILE:telserver_child>")
+add_dependencies(tst_telserver telserver_child)

@@ -9,9 +9,11 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTableWidget>
 #include <QTest>
 #include <memory>
+#include <sys/resource.h>
 
 #include "common/uUtil.h"
 #include "console/CallServerSends.h"
@@ -65,6 +67,8 @@ class TstTelServer : public QObject {
   void twoPacketsInOneSegment();
   void slowPacketIsAssembled();
   void silentPartnerLogsTimeout();
+  void partnerStoppingMidPacketIsClosed();
+  void floodOfConnectionsInItsOwnProcess();
   void slotsAndGrid();
   void udpDatagrams();
   void consoleSendsByCidServerText();
@@ -241,12 +245,9 @@ void TstTelServer::silentPartnerLogsTimeout() {
     return n;
   };
   QTRY_VERIFY_WITH_TIMEOUT(timeouts() >= 2, 5000);
-  // The idle partner keeps its connection; bytes sent across a time-out still
-  // count toward the packet.
-  const QByteArray req = partnerRequest("9000", "0101");
-  p.send(req.left(40));
-  QTRY_VERIFY_WITH_TIMEOUT(timeouts() >= 3, 5000);
-  p.send(req.mid(40));
+  // The idle partner keeps its connection and is served.
+  QCOMPARE(p.socket.state(), QAbstractSocket::ConnectedState);
+  p.send(partnerRequest("9000", "0101"));
   QTRY_COMPARE(p.lines().size(), 1);
   QVERIFY(p.lines()[0].startsWith("#90000101"));
   // Newest line on top, with the time of day in front.
@@ -257,6 +258,98 @@ void TstTelServer::silentPartnerLogsTimeout() {
   QFile log(todaysLogFile());
   QVERIFY(log.open(QIODevice::ReadOnly));
   QVERIFY(log.readAll().contains(">>>>>>> Read TimeOut!!!"));
+}
+
+// A partner that sends part of a packet and stops is closed after the read
+// time-out (its slot freed); the others go on.
+void TstTelServer::partnerStoppingMidPacketIsClosed() {
+  TelServerSettings s = anyPort();
+  s.readTimeoutMs = 300;
+  s.timeoutPauseMs = 100;
+  makeBridge(s);
+  PartnerClient stuck, other;
+  QVERIFY(stuck.connectTo(quint16(bridge->serverPort())));
+  QVERIFY(other.connectTo(quint16(bridge->serverPort())));
+  QTRY_COMPARE(bridge->connectionCount(), 2);
+  stuck.send(partnerRequest("9000", "0101").left(40));
+  bool closed = false;
+  QObject::connect(&stuck.socket, &QTcpSocket::disconnected, [&closed] { closed = true; });
+  QTRY_VERIFY_WITH_TIMEOUT(closed, 5000);
+  QTRY_COMPARE(bridge->connectionCount(), 1);
+  QCOMPARE(bridge->connections().size(), size_t(1));
+  other.send(partnerRequest("9000", "0202"));
+  QTRY_COMPARE(other.lines().size(), 1);
+  QFile log(todaysLogFile());
+  QVERIFY(log.open(QIODevice::ReadOnly));
+  QVERIFY(log.readAll().contains(">>>>>>> 40 of 77 bytes, then nothing: connection closed"));
+}
+
+// Any local program can connect. The bridge in a process allowed the
+// desktop's usual 1024 open files: 600 connections take the 501 slots and
+// the rest are refused at once; the process lives, a partner connected
+// before is still served, and a slot freed takes a new partner.
+void TstTelServer::floodOfConnectionsInItsOwnProcess() {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::SeparateChannels);
+  child.setChildProcessModifier([] {
+    const rlimit r{1024, 1024};
+    setrlimit(RLIMIT_NOFILE, &r);
+  });
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QV_BRIDGE_PORT", "0");
+  child.setProcessEnvironment(env);
+  child.start(QStringLiteral(QV_TELSERVER_CHILD), {});
+  QVERIFY(child.waitForStarted(10000));
+  auto stop = qScopeGuard([&child] {
+    child.kill();
+    child.waitForFinished(5000);
+  });
+  QByteArray out;
+  QTRY_VERIFY_WITH_TIMEOUT((out += child.readAllStandardOutput(), out.contains('\n')), 10000);
+  const quint16 port = quint16(QString::fromLatin1(out).section(' ', 1).trimmed().toUInt());
+  QVERIFY2(port, out.constData());
+
+  PartnerClient first;
+  QVERIFY(first.connectTo(port));
+  first.send(partnerRequest("9000", "0101"));
+  QTRY_COMPARE(first.lines().size(), 1);
+
+  std::vector<std::unique_ptr<QTcpSocket>> flood;
+  int closed = 0;
+  for (int i = 0; i < 600; ++i) {
+    flood.push_back(std::make_unique<QTcpSocket>());
+    QObject::connect(flood.back().get(), &QTcpSocket::stateChanged,
+                     [&closed](QAbstractSocket::SocketState st) {
+                       if (st == QAbstractSocket::UnconnectedState) ++closed;
+                     });
+    flood.back()->connectToHost(QHostAddress::LocalHost, port);
+    if (i % 50 == 49) QTest::qWait(20);
+  }
+  // 500 slots left after the first partner: 100 refused.
+  QTRY_COMPARE_WITH_TIMEOUT(closed, 100, 20000);
+  QTest::qWait(500);
+  QCOMPARE(closed, 100);
+  QCOMPARE(child.state(), QProcess::Running);
+  first.send(partnerRequest("9000", "0101"));
+  QTRY_COMPARE(first.lines().size(), 2);
+  QVERIFY(first.lines()[1].startsWith("#90000101"));
+
+  // A slot freed: a new partner is served.
+  for (auto &s : flood)
+    if (s->state() == QAbstractSocket::ConnectedState) {
+      s->abort();
+      break;
+    }
+  QTest::qWait(300);
+  PartnerClient late;
+  QVERIFY(late.connectTo(port));
+  late.send(partnerRequest("9000", "0101"));
+  QTRY_COMPARE(late.lines().size(), 1);
+  QCOMPARE(child.state(), QProcess::Running);
+  // One line for the refusals, however many.
+  QFile log(todaysLogFile());
+  QVERIFY(log.open(QIODevice::ReadOnly));
+  QCOMPARE(log.readAll().count("CNT 거부: 501"), 1);
 }
 
 void TstTelServer::slotsAndGrid() {

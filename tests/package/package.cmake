@@ -6,3 +6,8 @@ add_test(NAME tst_package
 set_tests_properties(tst_package PROPERTIES
   TIMEOUT 300 FIXTURES_REQUIRED xvfb RESOURCE_LOCK x_display
   ENVIRONMENT "QV_X_DIR=${QV_TEST_X_DIR}")
+
+# No installed program or library holds the database password.
+add_test(NAME tst_no_secret
+  COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tst_no_secret.sh ${CMAKE_BINARY_DIR} ${PROJECT_SOURCE_DIR})
+set_tests_properties(tst_no_secret PROPERTIES TIMEOUT 120)

@@ -61,6 +61,30 @@ else
   pass "nothing from the test tree"
 fi
 
+# --- the database password ----------------------------------------------------
+# Only the settings file holds it, root's and not for everyone to read; the
+# postinst gives the file to the agents' group.
+mode=$(dpkg-deb --contents "$deb" | awk '$6 == "./etc/quorvane/HKLM.reg" {print $1, $2}')
+[ "$mode" = "-rw-r----- root/root" ] && pass "HKLM.reg is 0640 root" || fail "HKLM.reg: $mode"
+grep -q 'chown root:"$group" "$settings"' "$tmp/control/postinst" 2>/dev/null &&
+  grep -q '^group=quorvane-agents$' "$tmp/control/postinst" &&
+  pass "postinst gives HKLM.reg to quorvane-agents" || fail "postinst does not set the group"
+mkdir -p "$tmp/scan"
+dpkg-deb -x "$deb" "$tmp/scan"
+secret=$(sed -n 's/^"DB_Password"="\(.*\)"\r\{0,1\}$/\1/p' "$tmp/scan/etc/quorvane/HKLM.reg")
+if [ -z "$secret" ]; then
+  fail "the packaged HKLM.reg holds no DB_Password"
+else
+  leaks=""
+  while IFS= read -r f; do
+    [ "$f" = "$tmp/scan/etc/quorvane/HKLM.reg" ] && continue
+    if [[ "$f" == *.gz ]]; then out=$(gzip -dc "$f" | strings -a); else out=$(strings -a "$f"); fi
+    grep -qF -- "$secret" <<<"$out" && leaks+=" ${f#$tmp/scan}"
+  done < <(find "$tmp/scan" -type f)
+  [ -z "$leaks" ] && pass "no packaged file but HKLM.reg holds the password" ||
+    fail "the password is in:$leaks"
+fi
+
 # --- lintian -----------------------------------------------------------------
 if command -v lintian >/dev/null 2>&1; then
   if lintian --fail-on error "$deb" >"$tmp/lintian.log" 2>&1; then

@@ -8,7 +8,10 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <sys/resource.h>
 
 #include "host/web/PairingsPanel.h"
 #include "host/web/WebBridge.h"
@@ -47,6 +50,26 @@ QStringList listeningAddresses(quint16 port) {
     if (cols.size() >= 4 && cols[3].endsWith(QStringLiteral(":%1").arg(port))) addresses << cols[3];
   }
   return addresses;
+}
+
+// Lines of `text` that contain `part`.
+int linesWith(const QString &text, const QString &part) {
+  int n = 0;
+  for (const QString &line : text.split('\n'))
+    if (line.contains(part)) ++n;
+  return n;
+}
+
+// A host program with the desktop's limit of open files lowered to `files`
+// (in the child only), serving the web bridge on a free port.
+void startHost(QProcess &host, rlim_t files, const QStringList &extra) {
+  host.setProcessChannelMode(QProcess::SeparateChannels);
+  host.setChildProcessModifier([files] {
+    const rlimit r{files, files};
+    setrlimit(RLIMIT_NOFILE, &r);
+  });
+  host.start(QStringLiteral(QV_HOST_PROGRAM),
+             QStringList{"--web-bridge", "--web-port", "0", "--web-origins", CRM} + extra);
 }
 
 }  // namespace
@@ -397,6 +420,14 @@ class tst_web_bridge : public QObject {
     QVERIFY(!again.pair(TOKEN));
     QTRY_VERIFY(again.closed);
     QCOMPARE(boxes->boxes().size(), 2);
+    // Declined: the Origin cannot ask again for a while.
+    WebPage third(CRM);
+    QVERIFY(third.open(bridge->port()));
+    QVERIFY(!third.pair(TOKEN));
+    QTRY_VERIFY(third.closed);
+    QCOMPARE(boxes->boxes().size(), 2);
+    QVERIFY(e.logText().contains("[WebBridge] refused Origin \"" + CRM +
+                                 "\": the agent declined this Origin a moment ago"));
     verifyNothingRan();
   }
 
@@ -457,6 +488,169 @@ class tst_web_bridge : public QObject {
     // Nobody logged in: -2, and the logout event still comes.
     QCOMPARE(p.call("Agent_Logout").value("out").toObject().value("nResult").toInt(-99), -2);
     QTRY_COMPARE(p.events("OnRX730_Logout").size(), 1);
+  }
+
+  // Any local program can open connections with the bridge's own Origin and
+  // say nothing. In a host allowed 256 open files: 300 such connections are
+  // refused beyond the cap or closed by the hello deadline; the host lives,
+  // the paired page goes on and a new page pairs afterwards.
+  void silentConnectionsCannotExhaustTheHost() {
+    registry::writeString(registry::Root::CurrentUser, host::webBridgeKey() + "\\Pairings", CRM,
+                          test::pairingHash(TOKEN));
+    const QString events = test::scratchRoot() + "/flood-events.txt";
+    QFile::remove(events);
+    QProcess host;
+    startHost(host, 256, {"--events", events});
+    QVERIFY(host.waitForStarted(10000));
+    auto stop = qScopeGuard([&host] {
+      host.kill();
+      host.waitForFinished(5000);
+    });
+    QString out;
+    const quint16 port = test::announcedPort(host, QProcess::StandardOutput, 20000, &out);
+    QVERIFY2(port, qPrintable(out));
+    WebPage a(CRM);
+    QVERIFY(a.open(port));
+    QVERIFY(a.pair(TOKEN));
+
+    const QString own = QStringLiteral("http://127.0.0.1:%1").arg(port);
+    std::vector<std::unique_ptr<QWebSocket>> silent;
+    for (int i = 0; i < 300; ++i) {
+      silent.push_back(std::make_unique<QWebSocket>(own));
+      silent.back()->open(QUrl(QStringLiteral("ws://127.0.0.1:%1/").arg(port)));
+    }
+    auto connected = [&] {
+      int n = 0;
+      for (const auto &s : silent)
+        if (s->state() == QAbstractSocket::ConnectedState) ++n;
+      return n;
+    };
+    auto settled = [&] {
+      for (const auto &s : silent)
+        if (s->state() != QAbstractSocket::ConnectedState &&
+            s->state() != QAbstractSocket::UnconnectedState)
+          return false;
+      return true;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(settled(), 4000);
+    QCOMPARE(host.state(), QProcess::Running);
+    QVERIFY2(connected() <= host::WebBridge::kMaxUnpaired, qPrintable(QString::number(connected())));
+    QVERIFY(connected() > 0);
+    // The paired page is served meanwhile.
+    QCOMPARE(a.call("Agent_Init").value("ok").toBool(), true);
+    // The deadline closes the silent ones; a new page gets in.
+    QTRY_COMPARE_WITH_TIMEOUT(connected(), 0, host::WebBridge::kHelloDeadlineMs + 4000);
+    WebPage b(CRM);
+    QVERIFY(b.open(port));
+    QVERIFY(b.pair(TOKEN));
+    QCOMPARE(b.call("Agent_Logout").value("out").toObject().value("nResult").toInt(-99), -2);
+    QCOMPARE(host.state(), QProcess::Running);
+    QVERIFY(!a.closed);
+    // Each kind of refusal once in the log, however many there were.
+    QFile f(events);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString log = QString::fromUtf8(f.readAll());
+    QCOMPARE(linesWith(log, "refused a connection: 16 connections are not paired yet"), 1);
+    QCOMPARE(linesWith(log, "refused Origin \"" + own + "\": no hello within 5000 ms"), 1);
+  }
+
+  // At the caps a new connection is refused at once, paired Origin or not;
+  // the paired pages keep their requests and events.
+  void capsRefuseNewConnectionsAtOnce_data() {
+    QTest::addColumn<int>("paired");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("not paired") << 1 << "16 connections are not paired yet";
+    QTest::newRow("in all") << host::WebBridge::kMaxConnections - host::WebBridge::kMaxUnpaired
+                            << "64 connections are open";
+  }
+  void capsRefuseNewConnectionsAtOnce() {
+    QFETCH(int, paired);
+    QFETCH(QString, reason);
+    // Not about the hello deadline: the silent pages stay for the whole test.
+    qputenv("QV_WEB_HELLO_MS", "60000");
+    bridge = std::make_unique<host::WebBridge>([this] { return f->control.get(); });
+    qunsetenv("QV_WEB_HELLO_MS");
+    bridge->setAllowedOrigins({CRM});
+    QVERIFY(bridge->listen(0));
+    registry::writeString(registry::Root::CurrentUser, host::webBridgeKey() + "\\Pairings", CRM,
+                          test::pairingHash(TOKEN));
+    const qsizetype logStart = e.logText().size();
+    std::vector<std::unique_ptr<WebPage>> pages, silent;
+    for (int i = 0; i < paired; ++i) {
+      pages.push_back(pairedPage());
+      QVERIFY(pages.back());
+    }
+    for (int i = 0; i < host::WebBridge::kMaxUnpaired; ++i) {
+      silent.push_back(std::make_unique<WebPage>(CRM));
+      QVERIFY(silent.back()->open(bridge->port()));
+    }
+    for (int i = 0; i < 3; ++i) {
+      WebPage extra(CRM);
+      QVERIFY(!extra.open(bridge->port()));
+    }
+    QCOMPARE(bridge->pagesPaired(), paired);
+    bridge->relayEvent(dispid::OnRX730_Logout, {});
+    for (auto &p : pages) {
+      p->send({{"type", "get"}, {"id", 7}, {"name", "Property1"}});
+      QCOMPARE(p->reply(7).value("ok").toBool(), true);
+      QTRY_COMPARE(p->events("OnRX730_Logout").size(), 1);
+    }
+    for (auto &p : silent) QVERIFY(p->got.isEmpty());
+    // One page fewer: one new page gets in.
+    silent.back()->ws.abort();
+    silent.pop_back();
+    QTRY_COMPARE(bridge->connectionsOpen(), paired + host::WebBridge::kMaxUnpaired - 1);
+    QVERIFY(pairedPage());
+    QCOMPARE(linesWith(e.logText().mid(logStart), "[WebBridge] refused a connection: " + reason),
+             1);
+  }
+
+  // A refusal is logged once a window with the count of its repeats after.
+  void refusalsAreLoggedOncePerWindow() {
+    qputenv("QV_WEB_QUIET_MS", "2000");
+    bridge = std::make_unique<host::WebBridge>([this] { return f->control.get(); });
+    qunsetenv("QV_WEB_QUIET_MS");
+    QVERIFY(bridge->listen(0));
+    const qsizetype logStart = e.logText().size();
+    for (int i = 0; i < 12; ++i) {
+      WebPage p(QStringLiteral("http://evil.test"));
+      QVERIFY(!p.open(bridge->port()));
+    }
+    const QString line = "[WebBridge] refused Origin \"http://evil.test\": not on the allowed list";
+    QCOMPARE(linesWith(e.logText().mid(logStart), line), 1);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        linesWith(e.logText().mid(logStart), line + " (11 times more in the last 2 s)"), 1, 5000);
+    QCOMPARE(linesWith(e.logText().mid(logStart), line), 2);
+  }
+
+  // A page that reloads while its login waits in the database's error box:
+  // the box's event loop frees the connection; the reply is dropped, other
+  // pages go on.
+  void pageGoneDuringABox() {
+    auto a = pairedPage();
+    auto b = pairedPage();
+    QVERIFY(a && b);
+    QCOMPARE(a->call("Agent_Init").value("ok").toBool(), true);
+    int shown = 0;
+    setMessageBoxResponder([&](const MsgBoxRequest &) {
+      ++shown;
+      a->ws.abort();
+      QTest::qWait(500);  // the agent reads the box; the bridge hears the close
+      return int(IDOK);
+    });
+    auto restore = qScopeGuard([] { setMessageBoxResponder(nullptr); });
+    const qsizetype logStart = e.logText().size();
+    // The database listens on 127.0.0.1 only.
+    QJsonObject args = loginArgs();
+    args.insert("Server_IP", "127.0.0.2");
+    a->send({{"type", "call"}, {"id", 1}, {"method", "Agent_Login"}, {"args", args}});
+    QTRY_COMPARE_WITH_TIMEOUT(shown, 1, 10000);
+    QTRY_VERIFY(e.logText().mid(logStart).contains(
+        "[WebBridge] Agent_Login from \"" + CRM +
+        "\" nResult=-9; the page has gone, the reply is dropped"));
+    QCOMPARE(bridge->pagesConnected(), 1);
+    b->send({{"type", "get"}, {"id", 2}, {"name", "Property1"}});
+    QCOMPARE(b->reply(2).value("ok").toBool(), true);
   }
 
   // Only 127.0.0.1 listens; the same port serves the demo page and the

@@ -18,3 +18,8 @@ qv_add_test(NAME tst_web_browser
   TIMEOUT 180)
 target_compile_definitions(tst_web_browser PRIVATE QV_CONTROL_LIBRARY="$<TARGET_FILE:dQuorvane_OCX>")
 add_dependencies(tst_web_browser dQuorvane_OCX)
+
+# The agent's question for a new page, on the X server.
+qv_add_test(NAME tst_web_pairing GUI
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_web_pairing.cpp ${CMAKE_CURRENT_LIST_DIR}/WebPage.h
+  LIBS qv_web_bridge qv_common Qt6::Widgets Qt6::WebSockets)
