@@ -26,7 +26,7 @@ void Divide_CallData(const QString &CallData, QString &sAni, QString &sDNIS, QSt
 }
 
 QueueCounters parseQueueCounters(const QString &text) {
-  const QStringList f = cti::splitFields(text);
+  const QStringList f = cti::eventFields(text);
   QueueCounters c;
   c.loggedIn = toIntOrZero(f.value(1));
   c.waitingAgents = toIntOrZero(f.value(2));
@@ -77,12 +77,8 @@ QList<AgentListRecord> parseAgentList(const QString &text) {
   QString body = comma < 0 ? QString() : text.mid(comma + 1);
   body.remove(0, 6);  // the result code and its comma
   body = cti::stripBrackets(body);
-  // An empty field survives the split as ".", which stands for empty again.
-  while (body.contains(QLatin1String(",,")))
-    body.replace(QLatin1String(",,"), QLatin1String(",.,"));
-  QStringList f = cti::splitFields(body);
-  for (QString &s : f)
-    if (s == QLatin1String(".")) s.clear();
+  // A logged-out agent's empty extension keeps its place in the record.
+  const QStringList f = cti::splitFields(body);
   QList<AgentListRecord> out;
   for (qsizetype r = 0; r + 9 <= f.size(); r += 9) {
     AgentListRecord a;

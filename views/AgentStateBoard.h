@@ -51,10 +51,10 @@ struct AgentDirectoryRef {
   int find(const QString &compKey, const QString &key) const;
 };
 
-// The status text's fields: first character dropped, "[]{}" removed, split
-// at commas and line breaks, leading blanks skipped, empty fields dropped, a
-// field opened by a double or single quote keeps commas up to its closing
-// quote (the quotes stay).
+// The status text's fields: first character (and its comma) dropped, "[]{}"
+// removed, split at commas and line breaks (CR LF is one), leading blanks
+// skipped, empty fields kept in place, a field opened by a double or single
+// quote keeps commas up to its closing quote (the quotes stay).
 QStringList splitStatusFields(const QString &text);
 
 struct ParseResult {
