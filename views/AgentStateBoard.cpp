@@ -1,6 +1,7 @@
 #include "views/AgentStateBoard.h"
 
 #include "common/uUtil.h"
+#include "dialogs/TransferRule.h"
 
 namespace qv {
 
@@ -207,12 +208,13 @@ QString tileMarkup(const RAgentState &e, const QString &ownAgentId) {
 }
 
 BoardMenu boardMenuFor(bool boardActive, const QString &stateCaption, const RAgentState *tileEntry,
-                       const QString &ownAgentId) {
+                       const QString &ownAgentId, bool forcedTransfer) {
   if (!boardActive || !tileEntry) return BoardMenu::None;
   if (tileEntry->agent_id == ownAgentId) return BoardMenu::None;
-  if (CheckTargetBusy(tileEntry->iState)) return BoardMenu::None;
-  return stateCaption.contains(QStringLiteral("상담중")) ? BoardMenu::Transfer
-                                                         : BoardMenu::ExtenCall;
+  if (stateCaption.contains(QStringLiteral("상담중")))
+    return transferTargetAccepted(tileEntry->iState, forcedTransfer) ? BoardMenu::Transfer
+                                                                    : BoardMenu::None;
+  return CheckTargetBusy(tileEntry->iState) ? BoardMenu::None : BoardMenu::ExtenCall;
 }
 
 TilePass tilePassFor(int loggedIn, int builtTiles, int columns, int rows, int configuredColumns,

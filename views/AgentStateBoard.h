@@ -81,8 +81,10 @@ QString tileMarkup(const RAgentState &e, const QString &ownAgentId);
 // What a right-click on a tile offers.
 enum class BoardMenu { None, Transfer, ExtenCall };
 // tileEntry: the entry under the mouse, nullptr when no tile is there.
+// "돌려주기" only for a colleague the transfer dialog takes (forcedTransfer:
+// the agent's forced-transfer option); "내선통화" for one not in a call.
 BoardMenu boardMenuFor(bool boardActive, const QString &stateCaption, const RAgentState *tileEntry,
-                       const QString &ownAgentId);
+                       const QString &ownAgentId, bool forcedTransfer);
 
 // What a tile pass does.
 enum class TilePass { Rebuild, Update, NotLinked };

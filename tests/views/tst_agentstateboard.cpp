@@ -405,6 +405,9 @@ class TestAgentStateBoard : public QObject {
         << true << "OB상담중" << true << "a02" << 15 << BoardMenu::Transfer;
     QTest::newRow("in a call, busy colleague")
         << true << "상담중" << true << "a02" << 8 << BoardMenu::None;
+    // The transfer dialog refuses a ringing colleague, so it is not offered.
+    QTest::newRow("in a call, ringing colleague")
+        << true << "상담중" << true << "a02" << 7 << BoardMenu::None;
     QTest::newRow("state change under way")
         << true << "상태변경중..." << true << "a02" << 3 << BoardMenu::ExtenCall;
   }
@@ -417,7 +420,7 @@ class TestAgentStateBoard : public QObject {
     RAgentState e;
     e.agent_id = agentId;
     e.iState = state;
-    QTEST(boardMenuFor(active, caption, tile ? &e : nullptr, "me"), "menu");
+    QTEST(boardMenuFor(active, caption, tile ? &e : nullptr, "me", false), "menu");
   }
 
   void tilePass_data() {
