@@ -26,7 +26,6 @@ class HotSpotImage;
 class TdmMySql_MV36;
 struct TDbTables;
 
-
 // The live agent table's entry that carries the extension.
 struct TransferTarget {
   bool found = false;

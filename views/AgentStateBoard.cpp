@@ -213,7 +213,7 @@ BoardMenu boardMenuFor(bool boardActive, const QString &stateCaption, const RAge
   if (tileEntry->agent_id == ownAgentId) return BoardMenu::None;
   if (stateCaption.contains(QStringLiteral("상담중")))
     return transferTargetAccepted(tileEntry->iState, forcedTransfer) ? BoardMenu::Transfer
-                                                                    : BoardMenu::None;
+                                                                     : BoardMenu::None;
   return CheckTargetBusy(tileEntry->iState) ? BoardMenu::None : BoardMenu::ExtenCall;
 }
 

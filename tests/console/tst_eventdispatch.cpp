@@ -227,9 +227,8 @@ class TestEventDispatch : public QObject {
         << "dk01,27000,agent02,dk01,agents,G1, ,1,N,0,0,agent04,{},agents,[],{},,,0,0,"
            "agent03,dk01,agents,G2,4003,1,Y,4,8"
         << QStringList{"agent02", "agent04", "agent03"} << QStringList{"", "", "4003"};
-    QTest::newRow("blank before the result code")
-        << "dk01, 27000,agent02,dk01,agents,G1,,1,N,0,0" << QStringList{"agent02"}
-        << QStringList{""};
+    QTest::newRow("blank before the result code") << "dk01, 27000,agent02,dk01,agents,G1,,1,N,0,0"
+                                                  << QStringList{"agent02"} << QStringList{""};
     QTest::newRow("a part record is left out")
         << "dk01,27000,agent01,dk01,agents,G1,4001,1,Y,3,12,agent09,dk01" << QStringList{"agent01"}
         << QStringList{"4001"};

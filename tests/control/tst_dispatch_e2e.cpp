@@ -153,10 +153,14 @@ class tst_dispatch_e2e : public QObject {
     QTest::addColumn<QString>("ext");
     QTest::addColumn<bool>("brackets");
     QTest::addColumn<bool>("autoAnswer");
-    QTest::newRow("no automatic answer") << "agent01" << "4001" << false << false;
-    QTest::newRow("no automatic answer, bracketed fields") << "agent01" << "4001" << true << false;
-    QTest::newRow("automatic answer") << "agent02" << "4002" << false << true;
-    QTest::newRow("automatic answer, bracketed fields") << "agent02" << "4002" << true << true;
+    QTest::newRow("no automatic answer") << "agent01"
+                                         << "4001" << false << false;
+    QTest::newRow("no automatic answer, bracketed fields") << "agent01"
+                                                           << "4001" << true << false;
+    QTest::newRow("automatic answer") << "agent02"
+                                      << "4002" << false << true;
+    QTest::newRow("automatic answer, bracketed fields") << "agent02"
+                                                        << "4002" << true << true;
   }
   void withheldCallerRingsAsACall() {
     QFETCH(QString, agent);

@@ -331,8 +331,8 @@ class TestTransfer : public QObject {
     tile.agent_id = "agent02";
     tile.sExtension = "4002";
     tile.iState = state;
-    const bool offered =
-        boardMenuFor(true, QStringLiteral("상담중"), &tile, "agent01", forced) == BoardMenu::Transfer;
+    const bool offered = boardMenuFor(true, QStringLiteral("상담중"), &tile, "agent01", forced) ==
+                         BoardMenu::Transfer;
 
     auto *d = open("4002");
     clear();

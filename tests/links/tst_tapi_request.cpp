@@ -242,8 +242,8 @@ void TstTapiRequest::twoRequestsInOneReadFail_data() {
       << wire(unpadded3) + wire(unpadded2) << int(TapiRequest::TwoRequests);
   QTest::newRow("unpadded 4 fields, then 3 fields")
       << wire(unpadded4) + wire(unpadded3) << int(TapiRequest::TwoRequests);
-  QTest::newRow("three unpadded")
-      << wire(unpadded2) + wire(unpadded3) + wire(unpadded2) << int(TapiRequest::TwoRequests);
+  QTest::newRow("three unpadded") << wire(unpadded2) + wire(unpadded3) + wire(unpadded2)
+                                  << int(TapiRequest::TwoRequests);
   QTest::newRow("unpadded, then a 5-field one")
       << wire(unpadded2) + wire({"4001", "1", "2", "3", "4"}) << int(TapiRequest::TwoRequests);
 }
@@ -266,9 +266,11 @@ void TstTapiRequest::oneRequestWithTheExtensionInside_data() {
   QTest::addColumn<QString>("number");
   QTest::addColumn<QString>("cid");
   QTest::newRow("number ending in the extension")
-      << QStringList{"4001", "9001011114001"} << "01011114001" << "";
+      << QStringList{"4001", "9001011114001"} << "01011114001"
+      << "";
   QTest::newRow("caller ID ending in the extension")
-      << QStringList{"4001", "0314001", "9001099998888"} << "01099998888" << "0314001";
+      << QStringList{"4001", "0314001", "9001099998888"} << "01099998888"
+      << "0314001";
   QTest::newRow("unused field ending in the extension")
       << QStringList{"4001", "1234564001", "1001", "90212345678"} << "0212345678"
       << "15881001";

@@ -149,8 +149,8 @@ class TestAgentStateBoard : public QObject {
         << received(2, 1, 0, {agent(1, 3, 5), agent(2, 4, 6, "0101")})
         << QStringList{"a01 2001 3 5 ", "a02 2002 4 6 0101"} << 2;
     QTest::newRow("several without a call")
-        << received(4, 2, 0, {agent(1, 3), agent(2, 11, 7), agent(3, 22, 8, "0319998888"),
-                              agent(4, 15, 9)})
+        << received(4, 2, 0,
+                    {agent(1, 3), agent(2, 11, 7), agent(3, 22, 8, "0319998888"), agent(4, 15, 9)})
         << QStringList{"a01 2001 3 0 ", "a02 2002 11 7 ", "a03 2003 22 8 0319998888",
                        "a04 2004 15 9 "}
         << 4;
@@ -158,8 +158,9 @@ class TestAgentStateBoard : public QObject {
         << QString("A,ADMIN,2,0,0,,QV01-a01,,,,,QV01-a02,2002,5,3,0102")
         << QStringList{"a01  0 0 ", "a02 2002 5 3 0102"} << 2;
     QTest::newRow("brackets around empty fields")
-        << QString("A,[ADMIN],{2},{1},{0},{},[QV01-a01],{2001},{3},{5},{},[QV01-a02],{2002},{4},"
-                   "{6},{0101}")
+        << QString(
+               "A,[ADMIN],{2},{1},{0},{},[QV01-a01],{2001},{3},{5},{},[QV01-a02],{2002},{4},"
+               "{6},{0101}")
         << QStringList{"a01 2001 3 5 ", "a02 2002 4 6 0101"} << 2;
     QTest::newRow("blank fields")
         << QString("A,ADMIN, 2, 1, 0, ,QV01-a01, 2001, 3, 5, ,QV01-a02, 2002, 4, 6, 0101")
@@ -189,8 +190,7 @@ class TestAgentStateBoard : public QObject {
     QCOMPARE(got, tiles);
     // An agent in a call shows in a call, with the caller's number.
     for (int k = 1; k <= table.parsedCount; ++k)
-      if (table.at(k).iState == 4)
-        QVERIFY(tileMarkup(table.at(k), "me").contains("- 상담중"));
+      if (table.at(k).iState == 4) QVERIFY(tileMarkup(table.at(k), "me").contains("- 상담중"));
   }
 
   void entriesPastTheParsedCountKeepTheirValues() {
