@@ -39,7 +39,7 @@ EventRoute routeEventMessage(const QString &message, const QString &compKey, con
   if (startsWithExten(rest, exten, exten)) {
     // The text keeps its leading "," and the event code leads the fields.
     r.text = cti::stripBrackets(rest.mid(exten.size()));
-    const QStringList fields = cti::splitFields(r.text);
+    const QStringList fields = cti::eventFields(r.text);
     bool ok = false;
     const int code = fields.isEmpty() ? -1 : fields.first().toInt(&ok);
     r.msg = WM_USER + unsigned(ok ? code : -1);

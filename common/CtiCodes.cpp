@@ -16,9 +16,13 @@ QStringList splitFields(const QString &text) {
   for (const QString &f : text.split(QLatin1Char(','))) {
     qsizetype i = 0;
     while (i < f.size() && f.at(i) == QLatin1Char(' ')) ++i;
-    if (i < f.size()) fields << f.mid(i);
+    fields << f.mid(i);
   }
   return fields;
+}
+
+QStringList eventFields(const QString &text) {
+  return splitFields(text.startsWith(QLatin1Char(',')) ? text.mid(1) : text);
 }
 
 QString stripBrackets(QString text) {

@@ -34,8 +34,14 @@ constexpr int RESULT_DONE = 27000;
 QString maskSecrets(const QString &request);
 
 // The comma-separated fields of a CTI text: blanks at the start of a field
-// are skipped and empty fields dropped, so later fields move up.
+// are skipped. An empty field is a value (a withheld caller, an agent
+// without a call) and keeps its place, so fields are counted as sent.
 QStringList splitFields(const QString &text);
+
+// The fields of an event text handed on by the event receiver: it starts
+// with the "," that followed the extension or site code, so field 0 is the
+// event code (or the first data field of a site message).
+QStringList eventFields(const QString &text);
 
 // The text without any "[", "]", "{" or "}" (event texts wrap fields in them).
 QString stripBrackets(QString text);

@@ -117,7 +117,7 @@ LRESULT EventDispatch::handle(const Message &m) {
       return 0;
     case msg::RING: {
       log(m.text);
-      const QStringList f = cti::splitFields(m.text);
+      const QStringList f = cti::eventFields(m.text);
       if (f.size() == 5)
         OnMQRing(f.at(1), f.at(2), f.at(3), f.at(4));
       else
@@ -131,7 +131,7 @@ LRESULT EventDispatch::handle(const Message &m) {
       OnCallEnd(true, m.text);
       return 0;
     case msg::STATE:
-      OnMQAgentChangeState(toIntOrZero(cti::splitFields(m.text).value(1)));
+      OnMQAgentChangeState(toIntOrZero(cti::eventFields(m.text).value(1)));
       return 0;
     case msg::POPUP:
       log(QStringLiteral("[EVENT] PopUP  처리!!!!!"));
@@ -262,7 +262,8 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
 }
 
 void EventDispatch::USER_Call_Popup() {
-  if (m_state.call.callId.isEmpty() || m_state.call.ani.isEmpty()) return;
+  // A withheld caller's call (empty ANI) is a call like any other.
+  if (m_state.call.callId.isEmpty()) return;
   openPopup(false, {});
 }
 
@@ -270,7 +271,8 @@ void EventDispatch::openPopup(bool ringView, const QString &userData) {
   const CurrentCall &call = m_state.call;
   RingPopupData p;
   p.callId = call.callId;
-  p.ani = Phone_Format(call.ani);
+  // A withheld caller is shown empty, not as the dashes of an empty number.
+  p.ani = call.ani.isEmpty() ? QString() : Phone_Format(call.ani);
   p.dnis = call.dnis;
   p.userData = userData;
   p.ringView = ringView;

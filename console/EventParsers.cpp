@@ -26,7 +26,7 @@ void Divide_CallData(const QString &CallData, QString &sAni, QString &sDNIS, QSt
 }
 
 QueueCounters parseQueueCounters(const QString &text) {
-  const QStringList f = cti::splitFields(text);
+  const QStringList f = cti::eventFields(text);
   QueueCounters c;
   c.loggedIn = toIntOrZero(f.value(1));
   c.waitingAgents = toIntOrZero(f.value(2));
@@ -73,18 +73,11 @@ int Divide_AgentIDS_Search_Data(const QString &AgentIDData, const QString &compK
 }
 
 QList<AgentListRecord> parseAgentList(const QString &text) {
-  const qsizetype comma = text.indexOf(QLatin1Char(','));
-  QString body = comma < 0 ? QString() : text.mid(comma + 1);
-  body.remove(0, 6);  // the result code and its comma
-  body = cti::stripBrackets(body);
-  // An empty field survives the split as ".", which stands for empty again.
-  while (body.contains(QLatin1String(",,")))
-    body.replace(QLatin1String(",,"), QLatin1String(",.,"));
-  QStringList f = cti::splitFields(body);
-  for (QString &s : f)
-    if (s == QLatin1String(".")) s.clear();
+  // The records follow the company key and the result code. A logged-out
+  // agent's empty extension keeps its place in the record.
+  const QStringList f = cti::splitFields(cti::stripBrackets(text));
   QList<AgentListRecord> out;
-  for (qsizetype r = 0; r + 9 <= f.size(); r += 9) {
+  for (qsizetype r = 2; r + 9 <= f.size(); r += 9) {
     AgentListRecord a;
     a.agentId = f.at(r);
     a.kind = f.at(r + 2);

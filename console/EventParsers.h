@@ -38,8 +38,8 @@ struct AgentListRecord {
   QString agentId, kind, extension, agentType, logined;
   int state = 0, seconds = 0;
 };
-// The records of an agent-list reply ("key,27000,records..." or the event's
-// text); nine fields each.
+// The records of an agent-list reply ("key,27000,records..."): nine fields
+// each, an empty field in its place.
 QList<AgentListRecord> parseAgentList(const QString &text);
 // Colour of a live-table entry by its state; -1 leaves the entry uncoloured.
 int agentStateColour(int state);

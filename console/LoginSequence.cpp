@@ -6,6 +6,7 @@
 #include <atomic>
 
 #include "channels/uThAgent_ZMQ.h"
+#include "common/CtiCodes.h"
 #include "common/uUtil.h"
 #include "console/CtiRequestClient.h"
 #include "console/Settings.h"
@@ -27,17 +28,6 @@ int envInterval(const char *name, int fallback) {
   bool ok = false;
   const int v = qEnvironmentVariable(name).toInt(&ok);
   return ok && v > 0 ? v : fallback;
-}
-
-// Fields of an event text: leading blanks skipped, empty fields dropped.
-QStringList eventFields(const QString &text) {
-  QStringList out;
-  for (const QString &f : text.split(QLatin1Char(','))) {
-    qsizetype i = 0;
-    while (i < f.size() && f.at(i) == QLatin1Char(' ')) ++i;
-    if (i < f.size()) out << f.mid(i);
-  }
-  return out;
 }
 
 }  // namespace
@@ -409,7 +399,7 @@ void LoginSequence::OnLoginFailEvent(const QString &text) {
   log(text);
   stopReceivers();
   m_state.login.connected = false;
-  const QStringList f = eventFields(text);
+  const QStringList f = cti::eventFields(text);
   OnMQLoginFail(f.size() > 1 ? f.at(1).toInt() : 0);
 }
 

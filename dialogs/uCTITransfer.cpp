@@ -94,10 +94,6 @@ QIcon agentIcon() {
 
 // --- rules --------------------------------------------------------------------
 
-bool qv::transferTargetBusy(int state) {
-  return (state >= 4 && state <= 8) || (state >= 21 && state <= 24);
-}
-
 int qv::transferListEntries(const TDbTables &t) {
   // The count is the list's record count, administrators included, so the
   // filled entries are 1 to that count at most.
@@ -112,6 +108,7 @@ TransferTarget qv::Get_Agent_State(const TDbTables &t, const QString &exten) {
     if (e.strAgentID.isEmpty() || e.strExtension != exten) continue;
     r.found = true;
     r.busy = transferTargetBusy(e.iCurrentState);
+    r.state = e.iCurrentState;
     r.agentId = e.strAgentID;
     break;
   }
@@ -529,7 +526,7 @@ void TfrmCTITransfer_MV36::bMakeCallClick() {
       return;
     }
     log(QStringLiteral("==>강제 호전환 사용 // 일반 호전환"));
-  } else if (who.busy) {
+  } else if (who.found && !transferTargetAccepted(who.state, false)) {
     log(QStringLiteral("==>강제 호전환 미사용 // 일반 호전환 ===> 상대방 통화중. 실패 처리"));
     messageBox(
         QStringLiteral("상대방이 통화중입니다.!\r\n\r\n잠시 후 다시 호전환해주시기 바랍니다!!!"),

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "common/uGlobal.h"
+#include "dialogs/TransferRule.h"
 
 class QLabel;
 class QLineEdit;
@@ -25,13 +26,11 @@ class HotSpotImage;
 class TdmMySql_MV36;
 struct TDbTables;
 
-// A colleague in a state that takes no transferred call: 4 to 8, 21 to 24.
-bool transferTargetBusy(int state);
-
 // The live agent table's entry that carries the extension.
 struct TransferTarget {
   bool found = false;
   bool busy = false;
+  int state = 0;
   QString agentId;
 };
 // Looks `exten` up among the shown entries of the live agent table.

@@ -389,6 +389,13 @@ int TfrmRingPopup_MV36::SELECT_Tb_buz_contact_info(const QString &dnis) {
 }
 
 int TfrmRingPopup_MV36::SELECT_Call_Log(const QString &ani) {
+  // A withheld caller has no history: an empty number would match other
+  // callers' calls.
+  if (Only_Digits(ani).isEmpty()) {
+    Init_Grid();
+    Label1->setText(QStringLiteral("0 건"));
+    return 0;
+  }
   const auto [start, end] = RingPopup_BusinessDay(Clock::now());
   db::Connection tzConnect;
   if (!openFor(tzConnect, m_state, QStringLiteral("SELECT_Call_Log"))) return 0;

@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const std::optional<QString> decoded = cti::decodeTransfer(in);
   for (const QString &text : {decoded.value_or(QString()), fuzz::text(data, size)}) {
     const QStringList fields = cti::splitFields(text);
-    for (const QString &f : fields) QV_FUZZ_CHECK(!f.isEmpty() && !f.startsWith(QLatin1Char(' ')));
+    QV_FUZZ_CHECK(fields.size() == text.count(QLatin1Char(',')) + 1);
+    for (const QString &f : fields) QV_FUZZ_CHECK(!f.startsWith(QLatin1Char(' ')));
     if (fields.size() >= 2) {
       bool ok = false;
       (void)fields.at(1).toInt(&ok);

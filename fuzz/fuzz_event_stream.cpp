@@ -27,13 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (const QChar c : r.text)
       QV_FUZZ_CHECK(c != QLatin1Char('[') && c != QLatin1Char(']') && c != QLatin1Char('{') &&
                     c != QLatin1Char('}'));
-    for (const QString &f : cti::splitFields(r.text))
-      QV_FUZZ_CHECK(!f.isEmpty() && !f.startsWith(QLatin1Char(' ')));
+    // Every field sent counts, an empty one too; the leading "," is no field.
+    const QStringList fields = cti::eventFields(r.text);
+    QV_FUZZ_CHECK(fields.size() ==
+                  r.text.count(QLatin1Char(',')) + (r.text.startsWith(QLatin1Char(',')) ? 0 : 1));
+    for (const QString &f : fields) QV_FUZZ_CHECK(!f.startsWith(QLatin1Char(' ')));
   }
   const QStringList prefixes = TThAgent_ZMQ::subscriptionPrefixes(compKey, exten);
   QV_FUZZ_CHECK(!prefixes.isEmpty() && prefixes.size() <= 30);
 
   const QStringList status = splitStatusFields(message);
-  for (const QString &f : status) QV_FUZZ_CHECK(!f.isEmpty());
+  for (const QString &f : status) QV_FUZZ_CHECK(!f.startsWith(QLatin1Char(' ')));
   return 0;
 }

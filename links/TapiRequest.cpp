@@ -79,6 +79,15 @@ TapiDial Tapi_DialNumber(const QString &number) {
   return d;
 }
 
+bool Tapi_HoldsTwoRequests(const QByteArray &payload, const QString &exten) {
+  // 9 payload bytes are 12 characters of the inner layer and 16 of the outer:
+  // only there can an unpadded request end and the next begin.
+  const QByteArray head = exten.toUtf8() + TAPI_FIELD_SEPARATOR;
+  for (qsizetype o = 9; o < payload.size(); o += 9)
+    if (QByteArrayView(payload).sliced(o).startsWith(head)) return true;
+  return false;
+}
+
 TapiRequest Tapi_DecodeRequest(const QByteArray &bytes, const QString &exten,
                                const TMyCollection *directory) {
   TapiRequest r;
@@ -103,6 +112,12 @@ TapiRequest Tapi_DecodeRequest(const QByteArray &bytes, const QString &exten,
   }
   if (!text->startsWith(exten)) {
     r.outcome = TapiRequest::OtherExtension;
+    return r;
+  }
+  if (Tapi_HoldsTwoRequests(text->toUtf8(), exten)) {
+    r.outcome = TapiRequest::TwoRequests;
+    r.log = QStringLiteral("[Tapi Socket]Socket Read ERROR..!!!!") +
+            QStringLiteral("two requests in one read (%1 bytes)").arg(bytes.size());
     return r;
   }
   const QStringList f = Divide_TapiFields(*text);

@@ -31,14 +31,21 @@ struct TapiDial {
 TapiDial Tapi_DialNumber(const QString &number);
 
 struct TapiRequest {
-  enum Outcome { Dial, OtherExtension, Undecodable, FieldCount, Rejected };
+  enum Outcome { Dial, OtherExtension, Undecodable, FieldCount, Rejected, TwoRequests };
   Outcome outcome = Undecodable;
   QString dialNumber;
   QString dialCid;  // empty: none, the agent picks one
   QString log;      // what the client writes for this request
 };
 
-// One read's bytes for the agent's extension.
+// Whether `payload` (the text under both layers, as UTF-8) is two requests
+// for `exten` run together: a second request starts where both Base64 layers
+// of the first end without fill, that is at a multiple of 9 bytes.
+bool Tapi_HoldsTwoRequests(const QByteArray &payload, const QString &exten);
+
+// One read's bytes for the agent's extension. A read carries one request;
+// two run together are refused (TwoRequests, or Undecodable when the fill
+// of the first stands inside the text), never dialled.
 TapiRequest Tapi_DecodeRequest(const QByteArray &bytes, const QString &exten,
                                const TMyCollection *directory);
 

@@ -75,6 +75,7 @@ void TThTCP_Tapi::run() {
       case TapiRequest::OtherExtension:
         return;
       case TapiRequest::Undecodable:
+      case TapiRequest::TwoRequests:
         if (m_consoleLog) m_consoleLog(r.log);
         return;
       case TapiRequest::FieldCount:

@@ -1,6 +1,7 @@
 #include "views/AgentStateBoard.h"
 
 #include "common/uUtil.h"
+#include "dialogs/TransferRule.h"
 
 namespace qv {
 
@@ -39,13 +40,18 @@ QStringList splitStatusFields(const QString &text) {
   QString s = text.mid(1);
   s.remove(QLatin1Char('[')).remove(QLatin1Char(']')).remove(QLatin1Char('{'));
   s.remove(QLatin1Char('}'));
+  // The marker's own separator: the first field is the "ADMIN" or agent key.
+  if (s.startsWith(QLatin1Char(','))) s.remove(0, 1);
   QStringList fields;
+  if (s.isEmpty()) return fields;
   const qsizetype n = s.size();
-  qsizetype i = 0;
   auto separator = [](QChar c) {
     return c == QLatin1Char(',') || c == QLatin1Char('\n') || c == QLatin1Char('\r');
   };
-  while (i < n) {
+  // Every field is kept, an empty one too (an agent without a call sends an
+  // empty caller number), so each group of five keeps its own fields.
+  qsizetype i = 0;
+  while (true) {
     while (i < n && s.at(i) == QLatin1Char(' ')) ++i;
     const qsizetype start = i;
     if (i < n && (s.at(i) == QLatin1Char('"') || s.at(i) == QLatin1Char('\''))) {
@@ -53,7 +59,10 @@ QStringList splitStatusFields(const QString &text) {
       i = close < 0 ? n : close + 1;
     }
     while (i < n && !separator(s.at(i))) ++i;
-    if (i > start) fields << s.mid(start, i - start);
+    fields << s.mid(start, i - start);
+    if (i >= n) break;
+    // CR LF is one line break.
+    if (s.at(i) == QLatin1Char('\r') && i + 1 < n && s.at(i + 1) == QLatin1Char('\n')) ++i;
     ++i;
   }
   return fields;
@@ -191,7 +200,7 @@ QString tileMarkup(const RAgentState &e, const QString &ownAgentId) {
   } else if (s == QStringLiteral("상담중") || s == QStringLiteral("OB상담중")) {
     m += line("clRed") + t +
          QStringLiteral("<BR><FONT color=\"clRed\"><B>[%1]</B>")
-             .arg(Phone_Format(e.sAni_No).toHtmlEscaped());
+             .arg(e.sAni_No.isEmpty() ? QString() : Phone_Format(e.sAni_No).toHtmlEscaped());
   } else {
     m += line("clBlack") + t;
   }
@@ -199,12 +208,13 @@ QString tileMarkup(const RAgentState &e, const QString &ownAgentId) {
 }
 
 BoardMenu boardMenuFor(bool boardActive, const QString &stateCaption, const RAgentState *tileEntry,
-                       const QString &ownAgentId) {
+                       const QString &ownAgentId, bool forcedTransfer) {
   if (!boardActive || !tileEntry) return BoardMenu::None;
   if (tileEntry->agent_id == ownAgentId) return BoardMenu::None;
-  if (CheckTargetBusy(tileEntry->iState)) return BoardMenu::None;
-  return stateCaption.contains(QStringLiteral("상담중")) ? BoardMenu::Transfer
-                                                         : BoardMenu::ExtenCall;
+  if (stateCaption.contains(QStringLiteral("상담중")))
+    return transferTargetAccepted(tileEntry->iState, forcedTransfer) ? BoardMenu::Transfer
+                                                                     : BoardMenu::None;
+  return CheckTargetBusy(tileEntry->iState) ? BoardMenu::None : BoardMenu::ExtenCall;
 }
 
 TilePass tilePassFor(int loggedIn, int builtTiles, int columns, int rows, int configuredColumns,

@@ -51,10 +51,10 @@ struct AgentDirectoryRef {
   int find(const QString &compKey, const QString &key) const;
 };
 
-// The status text's fields: first character dropped, "[]{}" removed, split
-// at commas and line breaks, leading blanks skipped, empty fields dropped, a
-// field opened by a double or single quote keeps commas up to its closing
-// quote (the quotes stay).
+// The status text's fields: first character (and its comma) dropped, "[]{}"
+// removed, split at commas and line breaks (CR LF is one), leading blanks
+// skipped, empty fields kept in place, a field opened by a double or single
+// quote keeps commas up to its closing quote (the quotes stay).
 QStringList splitStatusFields(const QString &text);
 
 struct ParseResult {
@@ -81,8 +81,10 @@ QString tileMarkup(const RAgentState &e, const QString &ownAgentId);
 // What a right-click on a tile offers.
 enum class BoardMenu { None, Transfer, ExtenCall };
 // tileEntry: the entry under the mouse, nullptr when no tile is there.
+// "돌려주기" only for a colleague the transfer dialog takes (forcedTransfer:
+// the agent's forced-transfer option); "내선통화" for one not in a call.
 BoardMenu boardMenuFor(bool boardActive, const QString &stateCaption, const RAgentState *tileEntry,
-                       const QString &ownAgentId);
+                       const QString &ownAgentId, bool forcedTransfer);
 
 // What a tile pass does.
 enum class TilePass { Rebuild, Update, NotLinked };

@@ -216,7 +216,8 @@ void TfrmCTI_Agent_State::AdvSmoothTileList1ContextPopup(int tile, const QPoint 
       m_selExtension = entry->sExtension;
     }
   }
-  const BoardMenu menu = boardMenuFor(m_active, caption, entry, ownAgentId());
+  const BoardMenu menu =
+      boardMenuFor(m_active, caption, entry, ownAgentId(), m_state && m_state->settings.busyQueue);
   if (menu == BoardMenu::None) return;
   pmTransfer->setVisible(menu == BoardMenu::Transfer);
   pmExten_Call->setVisible(menu == BoardMenu::ExtenCall);

@@ -108,6 +108,15 @@ void TestThAgentZmq::routing_data() {
       << "dk01"
       << "4001"
       << "dk01,4001,[30005],{7}" << send << uint(EV(30005)) << ",30005,7";
+  // A withheld caller written as "{}": the empty field stays in the text.
+  QTest::newRow("bracketed ring with an empty caller")
+      << "dk01"
+      << "4001"
+      << "dk01,4001,[30003],{C1},{},{0215881001},{C1~~0215881001~1001~0~0}" << send
+      << uint(EV(30003)) << ",30003,C1,,0215881001,C1~~0215881001~1001~0~0";
+  QTest::newRow("empty event code") << "dk01"
+                                    << "4001"
+                                    << "dk01,4001,,30005,3" << send << uint(EV(-1)) << ",,30005,3";
   QTest::newRow("code after blanks")
       << "dk01"
       << "4001"

@@ -303,9 +303,11 @@ class TestCtiMq : public QObject {
         << hold << "dk01,27025" << 27025 << "" << NET_BANNER;
     QTest::newRow("login code to a command") << hold << "dk01,29004" << 29004 << "" << NET_BANNER;
     QTest::newRow("result not a number") << hold << "dk01,OK" << -9 << "" << NET_BANNER;
-    QTest::newRow("blanks before fields, empty fields dropped")
-        << hold << "  dk01,,  27000" << 1 << ""
-        << "";
+    QTest::newRow("blanks before fields skipped") << hold << "  dk01,  27000" << 1 << ""
+                                                  << "";
+    // An empty field keeps its place: the result is the empty second field.
+    QTest::newRow("empty result field, the code after it")
+        << hold << "dk01,,27000" << -9 << "" << NET_BANNER;
     QTest::newRow("AgentList names itself")
         << list << "dk01,27030" << 27030 << ""
         << bannerNamed(QStringLiteral("  AgentList   실패(네트워크 오류)!!"));

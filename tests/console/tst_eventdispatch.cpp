@@ -60,11 +60,28 @@ class TestEventDispatch : public QObject {
                           << QStringList{"30003", "C1", "0101", "0215881001", "ud"};
     QTest::newRow("leading blanks skipped, inner kept")
         << ",  30005, 3 ,a b" << QStringList{"30005", "3 ", "a b"};
-    QTest::newRow("empty fields dropped")
-        << ",30003,C1,,0215881001,," << QStringList{"30003", "C1", "0215881001"};
-    QTest::newRow("blank field dropped") << ",a,   ,b" << QStringList{"a", "b"};
+    // An empty field is a value: it keeps its place and counts.
+    QTest::newRow("empty fields keep their place")
+        << ",30003,C1,,0215881001,," << QStringList{"30003", "C1", "", "0215881001", "", ""};
+    QTest::newRow("blank field is an empty value") << ",a,   ,b" << QStringList{"a", "", "b"};
+    QTest::newRow("empty event code") << ",,30005,3" << QStringList{"", "30005", "3"};
+    QTest::newRow("only the leading comma") << "," << QStringList{""};
   }
   void eventTextFields() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, fields);
+    QCOMPARE(cti::eventFields(text), fields);
+  }
+
+  // A reply has no leading comma: field 0 is the company key.
+  void replyFields_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("fields");
+    QTest::newRow("key and result") << "dk01,27000" << QStringList{"dk01", "27000"};
+    QTest::newRow("empty key keeps the result second") << ",27001" << QStringList{"", "27001"};
+    QTest::newRow("trailing empty field") << "dk01, 27000," << QStringList{"dk01", "27000", ""};
+  }
+  void replyFields() {
     QFETCH(QString, text);
     QFETCH(QStringList, fields);
     QCOMPARE(cti::splitFields(text), fields);
@@ -116,10 +133,13 @@ class TestEventDispatch : public QObject {
     QTest::newRow("not numbers count 0")
         << ",G1,x,y,z,4,30"
         << QStringList{" 대기고객:  00 명  ", " 상담대기:  00 명  ", " 로 그 인 :  00 명  "};
-    // The split drops an empty field, so the later ones move up by one.
-    QTest::newRow("an empty field is dropped")
+    // An empty field keeps its place: nobody logged in, the rest unmoved.
+    QTest::newRow("an empty field keeps its place")
         << ",G1,,3,5,4,30,2,9"
-        << QStringList{" 내  고객:  09 명  ", " 상담대기:  05 명  ", " 로 그 인 :  03 명  "};
+        << QStringList{" 내  고객:  02 명  ", " 상담대기:  03 명  ", " 로 그 인 :  00 명  "};
+    QTest::newRow("empty group and busy count")
+        << ",,12,3,5,,30,0"
+        << QStringList{" 대기고객:  05 명  ", " 상담대기:  03 명  ", " 로 그 인 :  12 명  "};
     QTest::newRow("three digits") << ",G1,120,3,5,4,30,0"
                                   << QStringList{" 대기고객:  05 명  ", " 상담대기:  03 명  ",
                                                  " 로 그 인 :  120 명  "};
@@ -200,6 +220,15 @@ class TestEventDispatch : public QObject {
     QTest::newRow("brackets and an empty extension")
         << "dk01,27000,[agent02],dk01,{agents},G1,,1,N,0,0,agent03,dk01,agents,G2,4003,1,Y,4,8"
         << QStringList{"agent02", "agent03"} << QStringList{"", "4003"};
+    QTest::newRow("empty first field keeps the records apart")
+        << "dk01,27000,,dk01,agents,G1,4001,1,Y,3,12,agent03,dk01,agents,G2,4003,1,Y,4,8"
+        << QStringList{"", "agent03"} << QStringList{"4001", "4003"};
+    QTest::newRow("blank and bracketed empty fields")
+        << "dk01,27000,agent02,dk01,agents,G1, ,1,N,0,0,agent04,{},agents,[],{},,,0,0,"
+           "agent03,dk01,agents,G2,4003,1,Y,4,8"
+        << QStringList{"agent02", "agent04", "agent03"} << QStringList{"", "", "4003"};
+    QTest::newRow("blank before the result code") << "dk01, 27000,agent02,dk01,agents,G1,,1,N,0,0"
+                                                  << QStringList{"agent02"} << QStringList{""};
     QTest::newRow("a part record is left out")
         << "dk01,27000,agent01,dk01,agents,G1,4001,1,Y,3,12,agent09,dk01" << QStringList{"agent01"}
         << QStringList{"4001"};
@@ -309,8 +338,10 @@ class TestEventDispatch : public QObject {
   // after 1000 ms, without telling the host.
   void unknownRing_data() {
     QTest::addColumn<QString>("text");
-    QTest::newRow("4 fields (withheld caller)") << ",30003,C1,,0215881001,ud";
+    QTest::newRow("4 fields") << ",30003,C1,0101,0215881001";
     QTest::newRow("6 fields") << ",30003,C1,0101,0215881001,ud,extra";
+    QTest::newRow("6 fields, the last empty") << ",30003,C1,0101,0215881001,ud,";
+    QTest::newRow("code alone") << ",30003";
   }
   void unknownRing() {
     QFETCH(QString, text);
@@ -323,6 +354,52 @@ class TestEventDispatch : public QObject {
     QVERIFY(rig->logs.contains("CallID: UnKnown, ANI: UnKnown, DNIS: UnKnown, UserData: UnKnown"));
     QVERIFY(!rig->logs.contains("[EVENT]OnRing 끝..!!!!"));
     QVERIFY(rig->state.flags.interceptBusy);  // it stopped before the end
+  }
+
+  // A withheld caller (empty ANI in the ring and in the user data) rings as
+  // any call: the host hears of it, the popup opens with an empty caller,
+  // and only the agent's own automatic answer answers it.
+  void withheldCallerRingsAsACall_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("autoAnswer");
+    QTest::addColumn<QString>("dnis");
+    QTest::newRow("empty ANI, no auto-answer")
+        << ",30003,C7,,0215881002,C7~~0215881002~1002~0~" << false << "0215881002";
+    QTest::newRow("empty ANI, auto-answer")
+        << ",30003,C7,,0215881002,C7~~0215881002~1002~0~" << true << "0215881002";
+    // As the receiver hands it on after stripping "[30003]" and "{}".
+    QTest::newRow("bracketed, blank ANI")
+        << ",30003,C7, ,0215881002,C7~~0215881002~1002~0~" << false << "0215881002";
+    QTest::newRow("ANI only in the ring, empty in the user data")
+        << ",30003,C7,0101,0215881001,C7~~0215881001" << false << "0215881001";
+    QTest::newRow("empty user data fields")
+        << ",30003,C7,,0215881001,~~0215881001~~~" << false << "0215881001";
+  }
+  void withheldCallerRingsAsACall() {
+    QFETCH(QString, text);
+    QFETCH(bool, autoAnswer);
+    QFETCH(QString, dnis);
+    rig->state.agent.autoAnswer = autoAnswer;
+    rig->state.settings.callPopup = true;
+    rig->send(msg::STATE, ",30005,3");
+    rig->clearRecords();
+    rig->send(msg::RING, text);
+    QCOMPARE(rig->host, QList<unsigned>{30003});
+    QCOMPARE(rig->hostCall[0].callId, QString("C7"));
+    QCOMPARE(rig->hostCall[0].ani, QString());
+    QCOMPARE(rig->hostCall[0].dnis, dnis);
+    QCOMPARE(rig->popups.size(), 1);
+    QCOMPARE(rig->popups[0].ani, QString());
+    QCOMPARE(rig->popups[0].callId, QString("C7"));
+    QCOMPARE(rig->autoAnswer.isActive(), autoAnswer);
+    if (autoAnswer) QCOMPARE(rig->autoAnswer.interval(), 610);
+    QVERIFY(!rig->logs.filter("UnKnown").size());
+    QVERIFY(rig->logs.contains("[EVENT]OnRing 끝..!!!!"));
+    // The agent may open the popup again for this call.
+    rig->popups.clear();
+    rig->dispatch->USER_Call_Popup();
+    QCOMPARE(rig->popups.size(), 1);
+    QVERIFY(!rig->popups[0].ringView);
   }
 
   void ringWhileHiddenShowsTheTray() {

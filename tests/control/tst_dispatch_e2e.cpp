@@ -21,6 +21,9 @@ namespace {
 
 constexpr int ANSWER = 21100, CHANGE_STATE = 21200, SET_CID = 22100, MAKECALL = 22200;
 const QString KEY = QStringLiteral("SOFTWARE\\RX730\\CTI Agent_OCX");
+// User data with a comma: the ring then has 6 fields, a call nobody knows,
+// while the simulator has it ringing.
+const QString UNKNOWN_USER_DATA = QStringLiteral("U~0101~0215881001~1001~0~0,x");
 
 QString sendProgram() {
   return QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/quorvane_send");
@@ -118,19 +121,20 @@ class tst_dispatch_e2e : public QObject {
   // A ring text of 4 or 6 fields is a call nobody knows: answered after
   // 1000 ms, and the host hears nothing of it.
   void unknownRingAnswersItself_data() {
-    QTest::addColumn<bool>("withheld");  // 4 fields; else 6
-    QTest::newRow("4 fields: withheld caller") << true;
-    QTest::newRow("6 fields") << false;
+    QTest::addColumn<QStringList>("fields");  // the ring's fields; none: a ring of 6
+    QTest::newRow("4 fields") << QStringList{"C4", "0101", "0215881001"};
+    QTest::newRow("6 fields") << QStringList{"C6", "0101", "0215881001", "ud", "extra"};
+    QTest::newRow("6 fields: a comma in the user data") << QStringList{};
   }
   void unknownRingAnswersItself() {
-    QFETCH(bool, withheld);
+    QFETCH(QStringList, fields);
     auto f = connected();
     QVERIFY(f);
     const qint64 ringAt = QDateTime::currentMSecsSinceEpoch();
-    if (withheld) {
-      QVERIFY(!e.sim->ring("4001", "", "0215881001").isEmpty());
+    if (fields.isEmpty()) {
+      QVERIFY(!e.sim->ring("4001", "0101", "0215881001", UNKNOWN_USER_DATA).isEmpty());
     } else {
-      QVERIFY(e.sim->sendAgentEvent("4001", 30003, {"C6", "0101", "0215881001", "ud", "extra"}));
+      QVERIFY(e.sim->sendAgentEvent("4001", 30003, fields));
       QVERIFY(e.sim->sendAgentEvent("4001", 30005, {"7"}));
     }
     QTRY_COMPARE_WITH_TIMEOUT(e.requests(ANSWER).size(), 1, 4000);
@@ -140,11 +144,59 @@ class tst_dispatch_e2e : public QObject {
     QVERIFY(e.logText().contains("] Auto CTIAnswer Timer.....Continue"));
   }
 
+  // A withheld caller (empty ANI in the ring and its user data, written as
+  // "{}" when the server brackets its fields) rings as any call: the host
+  // hears of it with an empty caller, and it is answered by itself only when
+  // the agent's own option says so (agent02: yes, agent01: no).
+  void withheldCallerRingsAsACall_data() {
+    QTest::addColumn<QString>("agent");
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<bool>("brackets");
+    QTest::addColumn<bool>("autoAnswer");
+    QTest::newRow("no automatic answer") << "agent01"
+                                         << "4001" << false << false;
+    QTest::newRow("no automatic answer, bracketed fields") << "agent01"
+                                                           << "4001" << true << false;
+    QTest::newRow("automatic answer") << "agent02"
+                                      << "4002" << false << true;
+    QTest::newRow("automatic answer, bracketed fields") << "agent02"
+                                                        << "4002" << true << true;
+  }
+  void withheldCallerRingsAsACall() {
+    QFETCH(QString, agent);
+    QFETCH(QString, ext);
+    QFETCH(bool, brackets);
+    QFETCH(bool, autoAnswer);
+    auto f = e.loggedIn(agent, ext);
+    QVERIFY(f);
+    QVERIFY(e.sim->setAgentState(ext, 3));
+    QTRY_COMPARE(child<QAbstractButton>(*f, "bAgent_State")->text(), QString("상담대기"));
+    e.sim->clearReceivedRequests();
+    e.sim->setBrackets(brackets);
+    const qsizetype logStart = e.logText().size();
+    const QString id = e.sim->ring(ext, "", "0215881001");
+    QVERIFY(!id.isEmpty());
+    QTRY_COMPARE(f->eventsOf(dispid::OnRX730_Ring).size(), 1);
+    QCOMPARE(args(f->eventsOf(dispid::OnRX730_Ring)[0]), QStringList({id, "", "15881001"}));
+    if (autoAnswer) {
+      QTRY_COMPARE_WITH_TIMEOUT(e.requests(ANSWER).size(), 1, 4000);
+      QTRY_COMPARE(e.sim->agent(ext)->state, 4);
+    } else {
+      QTest::qWait(1600);
+      QVERIFY(e.requests(ANSWER).isEmpty());
+      QCOMPARE(e.sim->agent(ext)->state, 7);
+    }
+    const QString log = e.logText().mid(logStart);
+    QVERIFY(log.contains(QStringLiteral("CallID: %1, ANI: , DNIS: 0215881001").arg(id)));
+    QVERIFY(!log.contains("UnKnown"));
+    QVERIFY(log.contains("[EVENT]OnRing 끝..!!!!"));
+  }
+
   // Answering by hand during the delay stops the automatic answer.
   void answerByHandStopsTheAutomaticAnswer() {
     auto f = connected();
     QVERIFY(f);
-    QVERIFY(!e.sim->ring("4001", "", "0215881001").isEmpty());
+    QVERIFY(!e.sim->ring("4001", "0101", "0215881001", UNKNOWN_USER_DATA).isEmpty());
     QTRY_VERIFY(!child<QWidget>(*f, "panel_RevCall")->isHidden());
     child<QPushButton>(*f, "bAnswer")->click();
     QCOMPARE(e.requests(ANSWER).size(), 1);
@@ -157,7 +209,7 @@ class tst_dispatch_e2e : public QObject {
   void automaticAnswerOnlyWhileRinging() {
     auto f = connected();
     QVERIFY(f);
-    QVERIFY(!e.sim->ring("4001", "", "0215881001").isEmpty());
+    QVERIFY(!e.sim->ring("4001", "0101", "0215881001", UNKNOWN_USER_DATA).isEmpty());
     QVERIFY(e.sim->setAgentState("4001", 3));
     QTest::qWait(1600);
     QVERIFY(e.requests(ANSWER).isEmpty());

@@ -208,6 +208,35 @@ class TestConsolePopup : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(p->flashCount(), TfrmRingPopup_MV36::FLASH_TICKS, 5000);
   }
 
+  // A withheld caller rings as any call: the popup opens with an empty
+  // caller and an empty history (no lookup with an empty number), also when
+  // the server writes its fields in brackets ("{}" for the empty ANI).
+  void withheldCallerOpensThePopup_data() {
+    QTest::addColumn<bool>("brackets");
+    QTest::newRow("plain fields") << false;
+    QTest::newRow("bracketed fields") << true;
+  }
+  void withheldCallerOpensThePopup() {
+    QFETCH(bool, brackets);
+    ScopedClock clock([] { return at(0, 9, 30, 0); });
+    qv::test::StatementLog statements;
+    sim->setBrackets(brackets);
+    QString error;
+    const QString callId = sim->ring(EXT, "", DNIS, {}, &error);
+    QVERIFY2(!callId.isEmpty(), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(newest() != nullptr, 5000);
+    QPointer<TfrmRingPopup_MV36> p = newest();
+    QVERIFY(p->isVisible());
+    QVERIFY(p->bRing_View);
+    QCOMPARE(p->eCallID->text(), callId);
+    QCOMPARE(p->eANI->text(), QString());
+    QCOMPARE(p->eDNIS->text(), DNIS);
+    QCOMPARE(p->Label1->text(), QStringLiteral("0 건"));
+    QVERIFY(statements.last("Belmora_Log_Calldata_RingPopup_result").sql.isEmpty());
+    QCOMPARE(c->state().call.ani, QString());
+    QCOMPARE(c->state().call.callId, callId);
+  }
+
   // From the "팝업" hot spot: the same call, never flashing.
   void hotSpotNeverFlashes() {
     QString error;

@@ -16,6 +16,7 @@
 #include "dialogs/uCTITransfer.h"
 #include "tests/dialogs/TransferRig.h"
 #include "tests/support/TestEnv.h"
+#include "views/AgentStateBoard.h"
 
 using namespace qv;
 using test::Colleague;
@@ -306,6 +307,41 @@ class TestTransfer : public QObject {
     QVERIFY(b.cti->CTI_MQ_AgentChangeState(3) == 1);
     QTRY_COMPARE(rig->call.sim.agent("4002")->state, 7);
     QCOMPARE(rig->call.sim.agent("4002")->ani, CUSTOMER);
+  }
+
+  // The state board offers "돌려주기" on a colleague's tile exactly when this
+  // dialog then takes him as the target (a request goes out, no "호전환 실패").
+  void boardOffersOnlyWhatTheDialogTakes_data() {
+    QTest::addColumn<int>("state");
+    QTest::addColumn<bool>("forced");
+    for (const bool forced : {false, true})
+      for (const int state : {3, 7, 5, 11, 21, 22, 15})
+        QTest::addRow("state %d, forced %s", state, forced ? "on" : "off") << state << forced;
+  }
+  void boardOffersOnlyWhatTheDialogTakes() {
+    QFETCH(int, state);
+    QFETCH(bool, forced);
+    Colleague b;
+    QVERIFY(b.login(rig->call.sim, "agent02", "4002"));
+    QVERIFY(rig->call.sim.setAgentState("4002", state));
+    QVERIFY(rig->inCall());
+    rig->call.state.settings.busyQueue = forced;
+
+    RAgentState tile;
+    tile.agent_id = "agent02";
+    tile.sExtension = "4002";
+    tile.iState = state;
+    const bool offered = boardMenuFor(true, QStringLiteral("상담중"), &tile, "agent01", forced) ==
+                         BoardMenu::Transfer;
+
+    auto *d = open("4002");
+    clear();
+    test::MsgBoxRecorder box;
+    d->bMakeCall->click();
+    const QList<int> codes = rig->codes();
+    const bool taken = codes.contains(TRANSFER) || codes.contains(TRANSFER_QX);
+    QCOMPARE(taken, box.boxes().isEmpty());
+    QCOMPARE(offered, taken);
   }
 
   // --- request, consult, complete or take back --------------------------------

@@ -48,6 +48,7 @@ class TstTapiClient : public QObject {
   void initTestCase();
   void defaults();
   void requestsFromTheService();
+  void twoRequestsInOneRead_data();
   void twoRequestsInOneRead();
   void reconnectsWhileThePeerIsDown();
   void consoleDialsOrOpensTheDialog_data();
@@ -102,7 +103,24 @@ void TstTapiClient::requestsFromTheService() {
   QVERIFY(tapi.connectedToService());
 }
 
+// Requests the service writes at once reach the client in one read: never
+// dialled, whether the first one's Base64 ends in fill characters or not.
+void TstTapiClient::twoRequestsInOneRead_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  // 16-byte payload: fill characters; 18 and 27 bytes: none.
+  const QByteArray padded = sim::telephonyDialPacket("4001", "90212345678", {});
+  const QByteArray plain = sim::telephonyDialPacket("4001", "9001011112222", {});
+  const QByteArray plainCid = sim::telephonyDialPacket("4001", "9001099998888", "15881001");
+  QTest::newRow("padded, then padded")
+      << padded + sim::telephonyDialPacket("4001", "901011112222", "1001");
+  QTest::newRow("padded, then unpadded") << padded + plain;
+  QTest::newRow("unpadded, then unpadded") << plain + plainCid;
+  QTest::newRow("unpadded with caller ID, then unpadded") << plainCid + plain;
+  QTest::newRow("three unpadded") << plain + plain + plainCid;
+}
+
 void TstTapiClient::twoRequestsInOneRead() {
+  QFETCH(QByteArray, bytes);
   sim::CtiSimulator sim{simtest::testConfig()};
   QString error;
   QVERIFY2(sim.start(&error), qPrintable(error));
@@ -111,12 +129,13 @@ void TstTapiClient::twoRequestsInOneRead() {
   TThTCP_Tapi tapi(
       QStringLiteral("127.0.0.1"), QStringLiteral("4001"), console.handle(),
       [&](const QString &t) { consoleLog << t; }, settingsFor(sim.telephonyPort()));
+  QTRY_COMPARE(sim.telephonyClients(), 1);
   QTRY_VERIFY(tapi.connectedToService());
   const QByteArray one = sim::telephonyDialPacket("4001", "90212345678", {});
-  const QByteArray two = sim::telephonyDialPacket("4001", "901011112222", "1001");
-  QCOMPARE(sim.pushBytes(one + two), 1);
+  QCOMPARE(sim.pushBytes(bytes), 1);
   QTRY_COMPARE(consoleLog.size(), 1);
   QVERIFY(consoleLog[0].startsWith(QLatin1String("[Tapi Socket]Socket Read ERROR..!!!!")));
+  QTest::qWait(200);
   QVERIFY(console.messages.isEmpty());
   // Binary junk: an error, and the connection stays.
   QCOMPARE(sim.pushBytes(QByteArray(70000, '\xff')), 1);

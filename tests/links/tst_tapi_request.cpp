@@ -37,7 +37,10 @@ class TstTapiRequest : public QObject {
   void dialNumber();
   void request_data();
   void request();
+  void twoRequestsInOneReadFail_data();
   void twoRequestsInOneReadFail();
+  void oneRequestWithTheExtensionInside_data();
+  void oneRequestWithTheExtensionInside();
   void lineBreaksInsideTheText();
 };
 
@@ -214,18 +217,74 @@ void TstTapiRequest::request() {
   if (outcome == TapiRequest::OtherExtension) QVERIFY(r.log.isEmpty());
 }
 
+// Two (or more) requests in one read never dial, whether the first one's
+// Base64 layers end in fill characters or not. Unpadded requests (payloads
+// of 9, 18, 27... bytes) decode as one text, so only a second request's head
+// tells them apart. With or without the CR LF the service ends each with.
+void TstTapiRequest::twoRequestsInOneReadFail_data() {
+  QTest::addColumn<QByteArray>("bytes");
+  QTest::addColumn<int>("outcome");
+  const QStringList padded{"4001", "90212345678"};                      // 16 bytes
+  const QStringList unpadded2{"4001", "9001011112222"};                 // 18 bytes
+  const QStringList unpadded3{"4001", "15881001", "9001099998888"};     // 27 bytes
+  const QStringList unpadded4{"4001", "x", "1001", "900101234567890"};  // 27 bytes
+  const auto bare = [](const QStringList &f) { return wire(f).chopped(2); };
+  QTest::newRow("padded, then unpadded")
+      << wire(padded) + wire(unpadded2) << int(TapiRequest::Undecodable);
+  // The second one's fill ends the text, so only its head tells.
+  QTest::newRow("unpadded, then padded")
+      << wire(unpadded2) + wire(padded) << int(TapiRequest::TwoRequests);
+  QTest::newRow("two unpadded, 2 fields each")
+      << wire(unpadded2) + wire(unpadded2) << int(TapiRequest::TwoRequests);
+  QTest::newRow("two unpadded, no line ends")
+      << bare(unpadded2) + bare(unpadded3) << int(TapiRequest::TwoRequests);
+  QTest::newRow("unpadded 3 fields, then 2 fields")
+      << wire(unpadded3) + wire(unpadded2) << int(TapiRequest::TwoRequests);
+  QTest::newRow("unpadded 4 fields, then 3 fields")
+      << wire(unpadded4) + wire(unpadded3) << int(TapiRequest::TwoRequests);
+  QTest::newRow("three unpadded") << wire(unpadded2) + wire(unpadded3) + wire(unpadded2)
+                                  << int(TapiRequest::TwoRequests);
+  QTest::newRow("unpadded, then a 5-field one")
+      << wire(unpadded2) + wire({"4001", "1", "2", "3", "4"}) << int(TapiRequest::TwoRequests);
+}
+
 void TstTapiRequest::twoRequestsInOneReadFail() {
+  QFETCH(QByteArray, bytes);
+  QFETCH(int, outcome);
   const auto dir = directory();
-  const QByteArray one = wire({"4001", "90212345678"});
-  const QByteArray two = wire({"4001", "1001", "901011112222"});
-  QCOMPARE(Tapi_DecodeRequest(one, "4001", dir.get()).outcome, TapiRequest::Dial);
-  QCOMPARE(Tapi_DecodeRequest(two, "4001", dir.get()).outcome, TapiRequest::Dial);
-  // The first one's inner layer ends in fill characters, which then stand
-  // inside the text.
-  QVERIFY(Base64_DecodeBytes(one.chopped(2))->endsWith(QByteArray(2, BASE64_FILL)));
-  const TapiRequest both = Tapi_DecodeRequest(one + two, "4001", dir.get());
-  QCOMPARE(both.outcome, TapiRequest::Undecodable);
-  QVERIFY(both.dialNumber.isEmpty());
+  const TapiRequest r = Tapi_DecodeRequest(bytes, "4001", dir.get());
+  QCOMPARE(int(r.outcome), outcome);
+  QVERIFY(r.dialNumber.isEmpty());
+  QVERIFY(r.dialCid.isEmpty());
+  QVERIFY(r.log.startsWith(QLatin1String("[Tapi Socket]Socket Read ERROR..!!!!")));
+}
+
+// One request whose text holds the extension again dials: only a request
+// head at the end of a whole unpadded request counts.
+void TstTapiRequest::oneRequestWithTheExtensionInside_data() {
+  QTest::addColumn<QStringList>("fields");
+  QTest::addColumn<QString>("number");
+  QTest::addColumn<QString>("cid");
+  QTest::newRow("number ending in the extension")
+      << QStringList{"4001", "9001011114001"} << "01011114001"
+      << "";
+  QTest::newRow("caller ID ending in the extension")
+      << QStringList{"4001", "0314001", "9001099998888"} << "01099998888"
+      << "0314001";
+  QTest::newRow("unused field ending in the extension")
+      << QStringList{"4001", "1234564001", "1001", "90212345678"} << "0212345678"
+      << "15881001";
+}
+
+void TstTapiRequest::oneRequestWithTheExtensionInside() {
+  QFETCH(QStringList, fields);
+  QFETCH(QString, number);
+  QFETCH(QString, cid);
+  const auto dir = directory();
+  const TapiRequest r = Tapi_DecodeRequest(wire(fields), "4001", dir.get());
+  QCOMPARE(int(r.outcome), int(TapiRequest::Dial));
+  QCOMPARE(r.dialNumber, number);
+  QCOMPARE(r.dialCid, cid);
 }
 
 void TstTapiRequest::lineBreaksInsideTheText() {

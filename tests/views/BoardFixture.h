@@ -36,10 +36,8 @@ inline QString received(int loggedIn, int waiting, int queued,
   return text.mid(text.indexOf(QLatin1Char(',')) + 1);
 }
 
-// A caller number of "0" when the agent has no call: an empty one would be
-// dropped by the split and shift the next groups.
-inline sim::AgentStateEntry agent(int n, int state, int seconds = 0,
-                                  const QString &ani = QStringLiteral("0")) {
+// An agent without a call sends an empty caller number, as the stream does.
+inline sim::AgentStateEntry agent(int n, int state, int seconds = 0, const QString &ani = {}) {
   return {QStringLiteral("a%1").arg(n, 2, 10, QLatin1Char('0')), QString::number(2000 + n), state,
           seconds, ani};
 }

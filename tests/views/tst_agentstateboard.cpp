@@ -32,15 +32,19 @@ class TestAgentStateBoard : public QObject {
   void split_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("fields");
-    QTest::newRow("first character dropped, empty first field gone")
+    QTest::newRow("first character and its comma dropped")
         << "A,ADMIN,3,1,0,0" << QStringList{"ADMIN", "3", "1", "0", "0"};
     QTest::newRow("first character dropped even when it is data")
         << "xy,z" << QStringList{"y", "z"};
     QTest::newRow("brackets removed")
         << "A,[QV01-a01],{2001},x[y]z" << QStringList{"QV01-a01", "2001", "xyz"};
     QTest::newRow("leading blanks skipped, trailing kept") << "A,  a , b" << QStringList{"a ", "b"};
-    QTest::newRow("empty and blank fields dropped") << "A,a,,b, ,c," << QStringList{"a", "b", "c"};
-    QTest::newRow("line breaks split") << "A,a\r\nb\nc,d" << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("empty and blank fields keep their place")
+        << "A,a,,b, ,c," << QStringList{"a", "", "b", "", "c", ""};
+    QTest::newRow("bracketed empty fields") << "A,[a],{},[],b" << QStringList{"a", "", "", "b"};
+    QTest::newRow("line breaks split, CR LF once")
+        << "A,a\r\nb\nc,d" << QStringList{"a", "b", "c", "d"};
+    QTest::newRow("empty field before a line break") << "A,a,\r\nb" << QStringList{"a", "", "b"};
     QTest::newRow("double quotes keep commas and stay")
         << "A,\"x,y\",z" << QStringList{"\"x,y\"", "z"};
     QTest::newRow("single quotes keep commas and stay")
@@ -134,19 +138,59 @@ class TestAgentStateBoard : public QObject {
     QCOMPARE(c.forMe, 99);  // not the board's
   }
 
-  void emptyCallerNumberShiftsTheFollowingFields() {
+  // Every agent keeps its own fields whatever is empty before it: an agent
+  // without a call (empty caller), one logged out (empty extension), empty
+  // fields written as "{}" or blank, the ADMIN group's unused field empty.
+  void everyAgentKeepsItsOwnFields_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("tiles");  // "id ext state seconds ani" per entry
+    QTest::addColumn<int>("loggedIn");
+    QTest::newRow("waiting agent before one in a call")
+        << received(2, 1, 0, {agent(1, 3, 5), agent(2, 4, 6, "0101")})
+        << QStringList{"a01 2001 3 5 ", "a02 2002 4 6 0101"} << 2;
+    QTest::newRow("several without a call")
+        << received(4, 2, 0,
+                    {agent(1, 3), agent(2, 11, 7), agent(3, 22, 8, "0319998888"), agent(4, 15, 9)})
+        << QStringList{"a01 2001 3 0 ", "a02 2002 11 7 ", "a03 2003 22 8 0319998888",
+                       "a04 2004 15 9 "}
+        << 4;
+    QTest::newRow("logged-out agent, empty extension and state")
+        << QString("A,ADMIN,2,0,0,,QV01-a01,,,,,QV01-a02,2002,5,3,0102")
+        << QStringList{"a01  0 0 ", "a02 2002 5 3 0102"} << 2;
+    QTest::newRow("brackets around empty fields")
+        << QString(
+               "A,[ADMIN],{2},{1},{0},{},[QV01-a01],{2001},{3},{5},{},[QV01-a02],{2002},{4},"
+               "{6},{0101}")
+        << QStringList{"a01 2001 3 5 ", "a02 2002 4 6 0101"} << 2;
+    QTest::newRow("blank fields")
+        << QString("A,ADMIN, 2, 1, 0, ,QV01-a01, 2001, 3, 5, ,QV01-a02, 2002, 4, 6, 0101")
+        << QStringList{"a01 2001 3 5 ", "a02 2002 4 6 0101"} << 2;
+    QTest::newRow("one group per line")
+        << QString("A,ADMIN,2,1,0,\r\nQV01-a01,2001,3,5,\r\nQV01-a02,2002,4,6,0101\r\n")
+        << QStringList{"a01 2001 3 5 ", "a02 2002 4 6 0101"} << 2;
+  }
+  void everyAgentKeepsItsOwnFields() {
+    QFETCH(QString, text);
+    QFETCH(QStringList, tiles);
+    QFETCH(int, loggedIn);
     auto dir = directory(4);
     AgentStateTable table;
     QueueCounters c;
-    // a01 has no call: its empty caller number is dropped, so a02's key
-    // becomes a01's caller number and a02's remaining fields form a group
-    // that starts with "2002", which is no agent.
-    const QString text = received(2, 1, 0, {agent(1, 3, 5, QString()), agent(2, 4, 6, "0101")});
     SetAgentStateList(text, ref(*dir), KEY, table, c);
-    QCOMPARE(table.parsedCount, 1);
-    QCOMPARE(table.at(1).agent_id, QStringLiteral("a01"));
-    QCOMPARE(table.at(1).sAni_No, KEY + "-a02");
-    QCOMPARE(table.at(1).iState, 3);
+    QCOMPARE(c.loggedIn, loggedIn);
+    QStringList got;
+    for (int k = 1; k <= table.parsedCount; ++k) {
+      const RAgentState &e = table.at(k);
+      got << QStringLiteral("%1 %2 %3 %4 %5")
+                 .arg(e.agent_id, e.sExtension)
+                 .arg(e.iState)
+                 .arg(e.iUseTime)
+                 .arg(e.sAni_No);
+    }
+    QCOMPARE(got, tiles);
+    // An agent in a call shows in a call, with the caller's number.
+    for (int k = 1; k <= table.parsedCount; ++k)
+      if (table.at(k).iState == 4) QVERIFY(tileMarkup(table.at(k), "me").contains("- 상담중"));
   }
 
   void entriesPastTheParsedCountKeepTheirValues() {
@@ -302,6 +346,10 @@ class TestAgentStateBoard : public QObject {
         << "a01" << 4 << "0212345678"
         << head + "<BR><FONT color=\"clRed\"><B>- 상담중</B>" + t +
                "<BR><FONT color=\"clRed\"><B>[02-1234-5678]</B>";
+    QTest::newRow("withheld caller shown empty")
+        << "a01" << 4 << ""
+        << head + "<BR><FONT color=\"clRed\"><B>- 상담중</B>" + t +
+               "<BR><FONT color=\"clRed\"><B>[]</B>";
     QTest::newRow("outbound call red") << "a01" << 22 << "01012345678"
                                        << head + "<BR><FONT color=\"clRed\"><B>- OB상담중</B>" + t +
                                               "<BR><FONT color=\"clRed\"><B>[010-1234-5678]</B>";
@@ -357,6 +405,9 @@ class TestAgentStateBoard : public QObject {
         << true << "OB상담중" << true << "a02" << 15 << BoardMenu::Transfer;
     QTest::newRow("in a call, busy colleague")
         << true << "상담중" << true << "a02" << 8 << BoardMenu::None;
+    // The transfer dialog refuses a ringing colleague, so it is not offered.
+    QTest::newRow("in a call, ringing colleague")
+        << true << "상담중" << true << "a02" << 7 << BoardMenu::None;
     QTest::newRow("state change under way")
         << true << "상태변경중..." << true << "a02" << 3 << BoardMenu::ExtenCall;
   }
@@ -369,7 +420,7 @@ class TestAgentStateBoard : public QObject {
     RAgentState e;
     e.agent_id = agentId;
     e.iState = state;
-    QTEST(boardMenuFor(active, caption, tile ? &e : nullptr, "me"), "menu");
+    QTEST(boardMenuFor(active, caption, tile ? &e : nullptr, "me", false), "menu");
   }
 
   void tilePass_data() {

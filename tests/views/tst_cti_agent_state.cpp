@@ -206,25 +206,39 @@ class TestCtiAgentState : public QObject {
     QTest::addColumn<int>("tile");
     QTest::addColumn<bool>("shown");
     QTest::addColumn<bool>("transfer");
+    QTest::addColumn<bool>("forced");  // forced transfer option
     // tiles: 0 own (waiting), 1 ringing, 2 in a call, 3 extension call,
     // 4 after-call work
-    QTest::newRow("own tile") << "상담대기" << 0 << false << false;
-    QTest::newRow("ringing colleague") << "상담대기" << 1 << true << false;
-    QTest::newRow("colleague in a call (4)") << "상담대기" << 2 << false << false;
-    QTest::newRow("colleague on an extension call (21)") << "상담대기" << 3 << false << false;
-    QTest::newRow("free colleague") << "휴식중" << 4 << true << false;
-    QTest::newRow("own agent in a call") << "상담중" << 4 << true << true;
-    QTest::newRow("own agent in an outbound call") << "OB상담중" << 1 << true << true;
-    QTest::newRow("own agent in a call, own tile") << "상담중" << 0 << false << false;
-    QTest::newRow("no tile there") << "상담대기" << -1 << false << false;
+    QTest::newRow("own tile") << "상담대기" << 0 << false << false << false;
+    QTest::newRow("ringing colleague") << "상담대기" << 1 << true << false << false;
+    QTest::newRow("colleague in a call (4)") << "상담대기" << 2 << false << false << false;
+    QTest::newRow("colleague on an extension call (21)")
+        << "상담대기" << 3 << false << false << false;
+    QTest::newRow("free colleague") << "휴식중" << 4 << true << false << false;
+    QTest::newRow("own agent in a call") << "상담중" << 4 << true << true << false;
+    QTest::newRow("own agent in an outbound call") << "OB상담중" << 4 << true << true << false;
+    // The transfer dialog refuses a ringing colleague: not offered.
+    QTest::newRow("own agent in a call, ringing colleague")
+        << "상담중" << 1 << false << false << false;
+    QTest::newRow("own agent in a call, talking colleague")
+        << "상담중" << 2 << false << false << false;
+    // With forced transfer the dialog takes a busy colleague.
+    QTest::newRow("forced: ringing colleague") << "상담중" << 1 << true << true << true;
+    QTest::newRow("forced: talking colleague") << "상담중" << 2 << true << true << true;
+    QTest::newRow("forced, not in a call: talking colleague")
+        << "상담대기" << 2 << false << false << true;
+    QTest::newRow("own agent in a call, own tile") << "상담중" << 0 << false << false << false;
+    QTest::newRow("no tile there") << "상담대기" << -1 << false << false << false;
   }
   void contextMenu() {
     QFETCH(QString, caption);
     QFETCH(int, tile);
     QFETCH(bool, shown);
     QFETCH(bool, transfer);
+    QFETCH(bool, forced);
     Rig r;
     r.caption = caption;
+    r.state.settings.busyQueue = forced;
     r.feed(5, BUSY_FLOOR.mid(0, 5));
     sendMessage(r.board.handle(), LOGIN_EVENT);
     r.board.ShowAgentStateTiles();
