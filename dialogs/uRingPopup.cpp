@@ -414,8 +414,9 @@ int TfrmRingPopup_MV36::SELECT_Call_Log(const QString &ani) {
   int n = 0;
   for (const db::Row &r : rows) {
     const QString service = cell(r, "service_no");
+    // Call type 1 is inbound, "I", as in the history views.
     const QString io =
-        cell(r, "call_type") == QLatin1String("1") ? QStringLiteral("O") : QStringLiteral("I");
+        cell(r, "call_type") == QLatin1String("1") ? QStringLiteral("I") : QStringLiteral("O");
     const QString texts[7] = {
         cell(r, "call_no"),    cell(r, "service_in_time"),
         cell(r, "agent_name"), io,
@@ -542,6 +543,8 @@ void TfrmRingPopup_MV36::FormShow() {
                QStringLiteral("False"),
                QString::number(m_state.settings.autoCallServerTimer, 'f', 2)));
   bCallData_Send->setVisible(m_state.settings.personCallServer);
+  // Typing goes to the memo whenever the popup has the keyboard.
+  Memo1->setFocus(Qt::OtherFocusReason);
   log(QStringLiteral(">>>>RingPopup End"));
 }
 
@@ -612,12 +615,15 @@ void TfrmRingPopup_MV36::bOKClick() {
   const int rows = m_links.dataModule ? m_links.dataModule->UPDATE_CTI_Call_Log_Memo(
                                             eCallID->text(), Memo1->toPlainText())
                                       : 0;
+  // The connection counts matched rows: a memo saved again unchanged is 1.
   if (rows > 0) {
     close();
     return;
   }
-  // Not saved: the window and the agent's text stay.
+  // No call-log row took it, or the database refused: the window and the
+  // agent's text stay, and the agent is told.
   log(QStringLiteral(">>>>RingPopup 메모 저장 안 됨: 접수번호 ") + eCallID->text());
+  messageBox(MEMO_NOT_SAVED, QStringLiteral("메모 저장"), MB_ICONWARNING | MB_SYSTEMMODAL);
 }
 
 void TfrmRingPopup_MV36::Call_Data_SEND() {

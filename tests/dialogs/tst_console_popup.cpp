@@ -194,7 +194,7 @@ class TestConsolePopup : public QObject {
       QCOMPARE(g->item(r, 3)->background().color() == QColor(Qt::yellow), io.last() == "I");
     }
     QCOMPARE(numbers, (QStringList{"7700104", "7700103", "7700102"}));
-    QCOMPARE(io, (QStringList{"O", "I", "O"}));
+    QCOMPARE(io, (QStringList{"I", "O", "I"}));  // call type 1 is inbound
     QCOMPARE(p->Label1->text(), QStringLiteral("3 건"));
     QVERIFY(p->flashing());
 
