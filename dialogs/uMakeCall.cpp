@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 
 #include "common/uUtil.h"
@@ -169,7 +170,6 @@ TfrmMakeCall_MV36::TfrmMakeCall_MV36(ConsoleState &state, Links links, QWidget *
       m_links(std::move(links)) {
   setObjectName(QStringLiteral("frmMakeCall_MV36"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowTitle(DESIGN_CAPTION);
   setFixedSize(WIDTH, HEIGHT);
 
@@ -355,7 +355,13 @@ void TfrmMakeCall_MV36::FormCreate() {
 
 void TfrmMakeCall_MV36::showEvent(QShowEvent *e) {
   QDialog::showEvent(e);
-  if (!e->spontaneous()) FormShow();
+  if (e->spontaneous()) return;
+  FormShow();
+  // The agent types the number at once, with or without a window manager.
+  QTimer::singleShot(0, this, [this] {
+    raise();
+    activateWindow();
+  });
 }
 
 void TfrmMakeCall_MV36::FormShow() {
