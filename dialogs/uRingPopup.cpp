@@ -24,6 +24,7 @@
 #include "data/uDB_Query.h"
 #include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
+#include "platform/widgets/ColumnWidths.h"
 #include "platform/widgets/HotSpotImage.h"
 
 namespace qv {
@@ -230,8 +231,10 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
   adsg_CallLog->verticalHeader()->setDefaultSectionSize(20);
   adsg_CallLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
   adsg_CallLog->setSelectionBehavior(QAbstractItemView::SelectRows);
-  for (int c = 0; c < 7; ++c) adsg_CallLog->setColumnWidth(c, GRID_WIDTHS[c]);
   adsg_CallLog->horizontalHeader()->setStretchLastSection(true);
+  // The design widths as minimums: numbers and names are never cut.
+  m_callLogWidths = new ColumnWidths(adsg_CallLog, QVector<int>(std::begin(GRID_WIDTHS),
+                                                                std::end(GRID_WIDTHS)));
 
   label(QStringLiteral("메모"), QRect(10, 354, 40, 20));
   Memo1 = new QPlainTextEdit(this);
@@ -436,6 +439,7 @@ int TfrmRingPopup_MV36::SELECT_Call_Log(const QString &ani) {
     ++n;
   }
   Label1->setText(QStringLiteral("%1 건").arg(n));
+  m_callLogWidths->fit();
   if (!ok) {
     log(QStringLiteral(">>>>RingPopup ") + tquery.errorText());
     messageBox(QStringLiteral("사용자 검색  ERROR......SELECT_Call_Log"), QString(), MB_OK);

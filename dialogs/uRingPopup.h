@@ -27,6 +27,7 @@ class QFrame;
 
 namespace qv {
 
+class ColumnWidths;
 class HotSpotImage;
 class TdmMySql_MV36;
 
@@ -169,6 +170,7 @@ class TfrmRingPopup_MV36 : public QWidget {
   bool m_screenOption2 = false;
   int m_screenX = 0, m_screenY = 0;
   bool m_closing = false;
+  ColumnWidths *m_callLogWidths = nullptr;  // of adsg_CallLog, owned by it
 };
 
 }  // namespace qv

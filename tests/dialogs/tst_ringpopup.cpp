@@ -21,6 +21,7 @@
 #include "tests/support/TestEnv.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -245,6 +246,25 @@ class TestRingPopup : public QObject {
     QCOMPARE(p->Label1->text(), QStringLiteral("0 건"));
     QCOMPARE(p->adsg_CallLog->horizontalHeaderItem(1)->text(),
              QStringLiteral("호인입시간(전화건시간)"));
+  }
+
+  // The caller's numbers (11 digits), the agent's Korean name and the headers
+  // fit their columns in this desktop's font.
+  void gridFitsNumbersAndNames() {
+    ScopedClock clock([] { return at(0, 9, 30, 0); });
+    QPointer<TfrmRingPopup_MV36> p = open("7700005", CALLER);
+    QTableWidget *g = p->adsg_CallLog;
+    QCOMPARE(g->rowCount(), 3);
+    const QFontMetrics fm(g->font());
+    const QFontMetrics hm(g->horizontalHeader()->font());
+    for (int c : {0, 1, 2, 4, 5}) {
+      const QString header = g->horizontalHeaderItem(c)->text();
+      QVERIFY2(hm.horizontalAdvance(header) + 8 <= g->columnWidth(c), qPrintable(header));
+      for (int r = 0; r < g->rowCount(); ++r)
+        QVERIFY2(fm.horizontalAdvance(g->item(r, c)->text()) + 8 <= g->columnWidth(c),
+                 qPrintable(g->item(r, c)->text()));
+    }
+    QCOMPARE(g->item(0, 2)->text(), QStringLiteral("김민준"));
   }
 
   // Banner and caption by class code; flashing only for a ring with wink on.
