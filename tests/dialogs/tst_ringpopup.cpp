@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -265,6 +266,20 @@ class TestRingPopup : public QObject {
                  qPrintable(g->item(r, c)->text()));
     }
     QCOMPARE(g->item(0, 2)->text(), QStringLiteral("김민준"));
+  }
+
+  // Every label's text fits its label in this desktop's font.
+  void labelsFit() {
+    QPointer<TfrmRingPopup_MV36> p = open("7700005", CALLER);
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    QStringList cut;
+    for (QLabel *l : p->findChildren<QLabel *>()) {
+      if (l->text().isEmpty() || !l->isVisibleTo(p) || l->wordWrap() || l == p->lbCaption)
+        continue;
+      if (l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width())
+        cut << l->text();
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
   }
 
   // Banner and caption by class code; flashing only for a ring with wink on.
