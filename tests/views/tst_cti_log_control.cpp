@@ -649,8 +649,8 @@ class tst_cti_log_control : public QObject {
     setMessageBoxResponder([&](const MsgBoxRequest &) {
       ++shown;
       deepest = std::max(deepest, ++open);
-      // The agent leaves the box open while the refreshes come due.
-      for (int i = 0; i < 3; ++i) {
+      // The agent leaves the first box open while the refreshes come due.
+      for (int i = 0; shown == 1 && i < 3; ++i) {
         m_view->bOKClick();
         queriedMeanwhile = queriedMeanwhile || m_view->workerRunning();
         QTest::qWait(700);
