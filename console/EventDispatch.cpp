@@ -463,8 +463,7 @@ void EventDispatch::lbMonitorDblClick(const QString &firstLine) {
   }
   Reg_WriteString(key, name, QStringLiteral("1"));
   // Shown at once from what the server last sent, not at its next update.
-  if (asked && !m_lastQueueInfo.isEmpty() && m_state.login.connected &&
-      m_state.login.ctiLogin) {
+  if (asked && !m_lastQueueInfo.isEmpty() && m_state.login.connected && m_state.login.ctiLogin) {
     const QueueInfoLists l = splitQueueInfo(m_lastQueueInfo);
     Divide_DNIS_Search_Data(l.dnis, l.ani, l.serviceNo);
   }

@@ -18,11 +18,11 @@
 
 #include "common/Clock.h"
 #include "common/uUtil.h"
-#include "links/CallServerPacket.h"
 #include "data/DbConnection.h"
 #include "data/DbQuery.h"
 #include "data/uDB_Query.h"
 #include "dialogs/DialogPicture.h"
+#include "links/CallServerPacket.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/ColumnWidths.h"
 #include "platform/widgets/HotSpotImage.h"
@@ -233,8 +233,8 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
   adsg_CallLog->setSelectionBehavior(QAbstractItemView::SelectRows);
   adsg_CallLog->horizontalHeader()->setStretchLastSection(true);
   // The design widths as minimums: numbers and names are never cut.
-  m_callLogWidths = new ColumnWidths(adsg_CallLog, QVector<int>(std::begin(GRID_WIDTHS),
-                                                                std::end(GRID_WIDTHS)));
+  m_callLogWidths =
+      new ColumnWidths(adsg_CallLog, QVector<int>(std::begin(GRID_WIDTHS), std::end(GRID_WIDTHS)));
 
   label(QStringLiteral("메모"), QRect(10, 354, 40, 20));
   Memo1 = new QPlainTextEdit(this);

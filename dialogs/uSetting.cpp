@@ -38,7 +38,6 @@ QString Setting_VersionText(const QString &stored) {
   return stored;
 }
 
-
 namespace {
 
 const QString LOGIN_INFO = REG_BASE + QStringLiteral("\\LoginInfo");

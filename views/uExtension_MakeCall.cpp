@@ -117,8 +117,8 @@ TfrmExtension_MakeCall_MV36::TfrmExtension_MakeCall_MV36(ConsoleState &state, Li
   // Typing stops at four digits; a longer number put in from the tree is
   // kept whole, so the length rule refuses it instead of a cut one dialling
   // another colleague.
-  ePhoneNum->setValidator(new QRegularExpressionValidator(
-      QRegularExpression(QStringLiteral("[0-9]{0,4}")), ePhoneNum));
+  ePhoneNum->setValidator(
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), ePhoneNum));
   bMakeCall = new QPushButton(QStringLiteral("전화걸기"), this);
   bMakeCall->setObjectName(QStringLiteral("bMakeCall"));
   bMakeCall->setGeometry(236, 40, 96, 34);

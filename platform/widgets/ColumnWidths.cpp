@@ -1,10 +1,10 @@
 #include "platform/widgets/ColumnWidths.h"
 
 #include <QFontMetrics>
-
-#include <algorithm>
 #include <QHeaderView>
 #include <QTableWidget>
+
+#include <algorithm>
 
 namespace qv {
 

@@ -95,8 +95,7 @@ int main(int argc, char **argv) {
       QStringLiteral("call-log"),
       "Write each call into the call log (cti_call_log) of the database, as the account "
       "--db-user with the password in the environment variable QV_CTI_DB_PASSWORD.");
-  const QCommandLineOption dbHost(QStringLiteral("db-host"), "Database host.", "addr",
-                                  "127.0.0.1");
+  const QCommandLineOption dbHost(QStringLiteral("db-host"), "Database host.", "addr", "127.0.0.1");
   const QCommandLineOption dbPort(QStringLiteral("db-port"), "Database port.", "port",
                                   QString::number(qv::db::defaultPort()));
   const QCommandLineOption dbName(QStringLiteral("db-name"), "Database name.", "name", "mv36");
@@ -104,9 +103,10 @@ int main(int argc, char **argv) {
                                   "name", QString::fromLatin1(CallLogWriter::DEFAULT_USER));
   const QCommandLineOption logFile(QStringLiteral("log"), "Log file (default: stderr).", "file");
   const QCommandLineOption quiet(QStringLiteral("quiet"), "No log.");
-  p.addOptions({bind, reqPorts, eventPorts, statePort, telPort, controlPort, settle, queueIv,
-                stateIv, afterCall, ringTimeout, brackets, scenario, seed, demoKey, demoAgents,
-                demoDnis, callLog, dbHost, dbPort, dbName, dbUser, logFile, quiet});
+  p.addOptions({bind,     reqPorts, eventPorts, statePort,  telPort,     controlPort,
+                settle,   queueIv,  stateIv,    afterCall,  ringTimeout, brackets,
+                scenario, seed,     demoKey,    demoAgents, demoDnis,    callLog,
+                dbHost,   dbPort,   dbName,     dbUser,     logFile,     quiet});
   p.process(app);
 
   SimConfig cfg;

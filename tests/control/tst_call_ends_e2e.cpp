@@ -121,8 +121,8 @@ class tst_call_ends_e2e : public QObject {
         15000));
     const auto rowOf = [&]() -> int {
       for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, 2) && grid->item(r, 2)->text() == caller &&
-            grid->item(r, 11) && grid->item(r, 11)->text() == callId)
+        if (grid->item(r, 2) && grid->item(r, 2)->text() == caller && grid->item(r, 11) &&
+            grid->item(r, 11)->text() == callId)
           return r;
       return -1;
     };
@@ -137,8 +137,8 @@ class tst_call_ends_e2e : public QObject {
                                  !grid->item(rowOf(), 6)->text().isEmpty(),
                              15000);
     QCOMPARE(grid->item(rowOf(), 7)->text(), QStringLiteral("김민준"));
-    QVERIFY(test::sqlExec("DELETE FROM cti_call_log WHERE call_no = :n",
-                          {{"n", callId.toLongLong()}}));
+    QVERIFY(
+        test::sqlExec("DELETE FROM cti_call_log WHERE call_no = :n", {{"n", callId.toLongLong()}}));
   }
 
   // Calls one after another, each "unanswered" (the caller hangs up while it

@@ -76,19 +76,23 @@ class TestCtiSimCallLog : public QObject {
  private slots:
   void initTestCase() {
     qv::test::isolate();
-    for (const char *t : {"cti_call_log", "cti_agent_list", "cti_group_list", "tb_buz_contact_info"})
+    for (const char *t :
+         {"cti_call_log", "cti_agent_list", "cti_group_list", "tb_buz_contact_info"})
       QVERIFY(sqlExec(QStringLiteral("DELETE FROM %1 WHERE comp_id = :k").arg(QLatin1String(t)),
                       {{"k", KEY}}));
-    QVERIFY(sqlExec("INSERT INTO cti_group_list (comp_id, group_id, group_name) VALUES "
-                    "(:k, 'G1', '기록팀')",
-                    {{"k", KEY}}));
-    QVERIFY(sqlExec("INSERT INTO cti_agent_list (comp_id, agent_id, agent_salt, agent_pass, "
-                    "agent_name, group_id, ext_no) VALUES (:k, 'agent01', '', '', '김기록', 'G1', "
-                    "'4001'), (:k, 'agent02', '', '', '이기록', 'G1', '4002')",
-                    {{"k", KEY}}));
-    QVERIFY(sqlExec("INSERT INTO tb_buz_contact_info (comp_id, cti_q_exten, dnis_no, service_no, "
-                    "buz_name) VALUES (:k, '9101', '0319101000', '1600-9101', '기록 서비스')",
-                    {{"k", KEY}}));
+    QVERIFY(
+        sqlExec("INSERT INTO cti_group_list (comp_id, group_id, group_name) VALUES "
+                "(:k, 'G1', '기록팀')",
+                {{"k", KEY}}));
+    QVERIFY(
+        sqlExec("INSERT INTO cti_agent_list (comp_id, agent_id, agent_salt, agent_pass, "
+                "agent_name, group_id, ext_no) VALUES (:k, 'agent01', '', '', '김기록', 'G1', "
+                "'4001'), (:k, 'agent02', '', '', '이기록', 'G1', '4002')",
+                {{"k", KEY}}));
+    QVERIFY(
+        sqlExec("INSERT INTO tb_buz_contact_info (comp_id, cti_q_exten, dnis_no, service_no, "
+                "buz_name) VALUES (:k, '9101', '0319101000', '1600-9101', '기록 서비스')",
+                {{"k", KEY}}));
   }
 
   void init() {
@@ -192,16 +196,16 @@ class TestCtiSimCallLog : public QObject {
     QVERIFY(!r["agent_resp_time"].isNull());
     QVERIFY(!r["con_end_time"].isNull());
 
-    const int before = int(sqlRows("SELECT call_no FROM cti_call_log WHERE comp_id = :k",
-                                   {{"k", KEY}}).size());
+    const int before =
+        int(sqlRows("SELECT call_no FROM cti_call_log WHERE comp_id = :k", {{"k", KEY}}).size());
     QCOMPARE(request(21200, "agent01,4001,3"), 27000);
     QCOMPARE(request(22200, "agent01,4001,4002,4,1,3"), 27000);
     QVERIFY(sim->answer("4002"));
     QCOMPARE(request(21300, "agent01,4001"), 27000);
     QVERIFY(flushed());
-    QCOMPARE(int(sqlRows("SELECT call_no FROM cti_call_log WHERE comp_id = :k", {{"k", KEY}})
-                     .size()),
-             before);
+    QCOMPARE(
+        int(sqlRows("SELECT call_no FROM cti_call_log WHERE comp_id = :k", {{"k", KEY}}).size()),
+        before);
   }
 
   // A database the writer cannot reach holds up no ring; the steps are

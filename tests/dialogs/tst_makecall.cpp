@@ -8,13 +8,13 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QLabel>
 #include <QtTest>
 
 #include "common/uUtil.h"

@@ -274,8 +274,7 @@ class TestRingPopup : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(p));
     QStringList cut;
     for (QLabel *l : p->findChildren<QLabel *>()) {
-      if (l->text().isEmpty() || !l->isVisibleTo(p) || l->wordWrap() || l == p->lbCaption)
-        continue;
+      if (l->text().isEmpty() || !l->isVisibleTo(p) || l->wordWrap() || l == p->lbCaption) continue;
       if (l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width())
         cut << l->text();
     }
