@@ -378,6 +378,7 @@ void EventDispatch::stopAlarm(const QString &logLine) {
 }
 
 int EventDispatch::OnMQWaitQueueInfo(const QString &strQueueInfo) {
+  m_lastQueueInfo = strQueueInfo;
   try {
     const QueueInfoLists l = splitQueueInfo(strQueueInfo);
     m_state.queue.forMe =
@@ -453,11 +454,21 @@ void EventDispatch::lbMonitorDblClick(const QString &firstLine) {
   const QString key = REG_BASE + QStringLiteral("\\Location");
   const QString name = QStringLiteral("WaitCallOption");
   Reg_WriteString(key, name, QStringLiteral("1"));
-  if (firstLine.contains(QStringLiteral("대기고객")) && Only_Digits(firstLine).toInt() > 0) {
+  // The line of the customers waiting for this agent ("내  고객") asks as the
+  // line of all waiting customers ("대기고객") does.
+  const bool customers = firstLine.contains(QStringLiteral("대기고객")) ||
+                         firstLine.contains(QStringLiteral("내  고객"));
+  const bool asked = customers && Only_Digits(firstLine).toInt() > 0;
+  if (asked) {
     m_state.flags.showWaitingCustomers = true;
     m_state.flags.interceptBusy = false;
   }
   Reg_WriteString(key, name, QStringLiteral("1"));
+  // Shown at once from what the server last sent, not at its next update.
+  if (asked && !m_lastQueueInfo.isEmpty() && m_state.login.connected && m_state.login.ctiLogin) {
+    const QueueInfoLists l = splitQueueInfo(m_lastQueueInfo);
+    Divide_DNIS_Search_Data(l.dnis, l.ani, l.serviceNo);
+  }
 }
 
 void EventDispatch::mp_mv36Notify(bool ended) {

@@ -169,6 +169,9 @@ class EventDispatch : public QObject {
   DispatchHooks m_hooks;
   int m_depth = 0;
   QList<Message> m_pending;
+  // The last queue information received: a double click on the queue list
+  // shows the waiting customers from it at once.
+  QString m_lastQueueInfo;
 };
 
 }  // namespace qv

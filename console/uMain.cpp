@@ -614,7 +614,9 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   ConsoleDial::Links dl;
   dl.log = [this](const QString &t) { ShowListBox(t); };
   dl.dataModule = [this] { return &m_login->dataModule(); };
-  dl.consoleGeometry = [this] { return window()->frameGeometry(); };
+  // The strip where it is on the screen (it sits inside the host's window):
+  // the dial information windows go just beside it.
+  dl.consoleGeometry = [this] { return QRect(mapToGlobal(QPoint(0, 0)), size()); };
   dl.historyOpen = [this] { return m_aux && m_aux->panelOpen(); };
   dl.placeCall = [this](const QString &number, const QString &cid) {
     m_cti->CTI_MQ_SetCallerID(cid);

@@ -80,7 +80,7 @@ bool Connection::open(const DbTarget &target) {
   const QByteArray dbName = target.database.toUtf8();
   if (!mysql_real_connect(m_db, host.constData(), user.constData(), pw.constData(),
                           dbName.constData(), static_cast<unsigned>(target.port), nullptr,
-                          CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS)) {
+                          CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS)) {
     m_error = QString::fromUtf8(mysql_error(m_db));
     close();
     return false;

@@ -4,6 +4,8 @@
 // TCP to the login's server address, port 53308, database "mv36", the
 // account of the settings, auto-commit, client character set "euckr",
 // multi-statements and multi-results, bounded connect/read/write times.
+// Writes count the rows they matched, not only those whose values changed:
+// a memo saved again with the same text was still stored.
 #include <mysql.h>
 #include <QString>
 

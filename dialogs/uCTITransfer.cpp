@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -140,7 +141,6 @@ TfrmCTITransfer_MV36::TfrmCTITransfer_MV36(ConsoleState &state, Links links, QWi
   setObjectName(QStringLiteral("frmCTITransfer_MV36"));
   setWindowTitle(QStringLiteral("호전환 >>"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setAttribute(Qt::WA_ShowWithoutActivating);
   setFixedSize(WIDTH, HEIGHT);
   buildForm();
   FormCreate();
@@ -172,6 +172,7 @@ void TfrmCTITransfer_MV36::buildForm() {
     auto *b = new QPushButton(text, this);
     b->setObjectName(QLatin1String(name));
     b->setGeometry(r);
+    b->setAutoDefault(false);  // Enter in a field never presses a button
     return b;
   };
   bMakeCall = button("bMakeCall", QStringLiteral("전화\n걸기"), QRect(238, 38, 92, 60));
@@ -199,6 +200,7 @@ void TfrmCTITransfer_MV36::buildForm() {
   bRefresh = new QPushButton(QStringLiteral("새로고침 / 전체 확장"), page0);
   bRefresh->setObjectName(QStringLiteral("bRefresh"));
   bRefresh->setGeometry(170, 4, 145, 26);
+  bRefresh->setAutoDefault(false);
   connect(bRefresh, &QPushButton::clicked, this, &TfrmCTITransfer_MV36::InitTreeView);
   TreeView1 = new QTreeWidget(page0);
   TreeView1->setObjectName(QStringLiteral("TreeView1"));
@@ -318,6 +320,12 @@ void TfrmCTITransfer_MV36::showEvent(QShowEvent *e) {
     }
   }
   FormShow();
+  // The agent types the target at once, with or without a window manager.
+  ePhoneNum->setFocus(Qt::OtherFocusReason);
+  QTimer::singleShot(0, this, [this] {
+    raise();
+    activateWindow();
+  });
 }
 
 void TfrmCTITransfer_MV36::FormShow() {
@@ -389,18 +397,19 @@ void TfrmCTITransfer_MV36::InitTreeView() {
     const TDbTables &t = m_links.dataModule->tables();
     const int n = transferListEntries(t);
     const QIcon group = groupIcon(), agent = agentIcon();
-    QTreeWidgetItem *root = nullptr;
-    QString lastGroup;
+    // One node per group, where its first agent comes: agents who logged in
+    // later join their group's node.
+    QHash<QString, QTreeWidgetItem *> roots;
     for (int i = 1; i <= n; ++i) {
       const TAgent_List2 &e = t.liveAgents[i];
       if (e.strAgentID.isEmpty()) continue;
-      if (!root || e.strGroupID != lastGroup) {
+      QTreeWidgetItem *&root = roots[e.strGroupID];
+      if (!root) {
         root = new QTreeWidgetItem(TreeView1, {e.strGroupName});
         root->setIcon(0, group);
         QFont f = root->font(0);
         f.setBold(true);
         root->setFont(0, f);
-        lastGroup = e.strGroupID;
       }
       const QString state =
           m_links.stateText ? m_links.stateText(e.iCurrentState) : QString::number(e.iCurrentState);

@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 
 #include "common/uUtil.h"
@@ -31,6 +32,7 @@
 #include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
 #include "platform/pointertext.h"
+#include "platform/widgets/ColumnWidths.h"
 #include "platform/widgets/HotSpotImage.h"
 
 namespace qv {
@@ -74,7 +76,8 @@ QTableWidget *makeGrid(QWidget *parent, const char *name, const QList<int> &widt
   g->setObjectName(QLatin1String(name));
   g->setColumnCount(int(widths.size()));
   g->setHorizontalHeaderLabels(headers);
-  for (int c = 0; c < widths.size(); ++c) g->setColumnWidth(c, widths[c]);
+  // The design widths as minimums: numbers and names are never cut.
+  new ColumnWidths(g, QVector<int>(widths.begin(), widths.end()));
   g->verticalHeader()->hide();
   g->verticalHeader()->setDefaultSectionSize(22);
   // The designer's widths hold "Ctrl + 9" at this size.
@@ -84,6 +87,12 @@ QTableWidget *makeGrid(QWidget *parent, const char *name, const QList<int> &widt
   g->setSelectionBehavior(QAbstractItemView::SelectRows);
   g->setSelectionMode(QAbstractItemView::SingleSelection);
   return g;
+}
+
+// Fits a grid of makeGrid to what it shows now.
+void fitColumns(QTableWidget *g) {
+  for (QObject *o : g->children())
+    if (auto *w = dynamic_cast<ColumnWidths *>(o)) w->fit();
 }
 
 QString cellText(const QTableWidget *g, int row, int column) {
@@ -169,7 +178,6 @@ TfrmMakeCall_MV36::TfrmMakeCall_MV36(ConsoleState &state, Links links, QWidget *
       m_links(std::move(links)) {
   setObjectName(QStringLiteral("frmMakeCall_MV36"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowTitle(DESIGN_CAPTION);
   setFixedSize(WIDTH, HEIGHT);
 
@@ -355,7 +363,13 @@ void TfrmMakeCall_MV36::FormCreate() {
 
 void TfrmMakeCall_MV36::showEvent(QShowEvent *e) {
   QDialog::showEvent(e);
-  if (!e->spontaneous()) FormShow();
+  if (e->spontaneous()) return;
+  FormShow();
+  // The agent types the number at once, with or without a window manager.
+  QTimer::singleShot(0, this, [this] {
+    raise();
+    activateWindow();
+  });
 }
 
 void TfrmMakeCall_MV36::FormShow() {
@@ -407,6 +421,7 @@ void TfrmMakeCall_MV36::setCidRows(const QList<QPair<QString, QString>> &rows) {
     setCell(adsg_CIDList, r, 0, rows[r].first);
     setCell(adsg_CIDList, r, 1, rows[r].second);
   }
+  fitColumns(adsg_CIDList);
 }
 
 QString TfrmMakeCall_MV36::cidCell(int row, int column) const {
@@ -529,6 +544,7 @@ int TfrmMakeCall_MV36::SELECT_Hotnumber() {
     setCell(adsg_DialList, key - 1, 3, r.text(QStringLiteral("callback")));
     ++n;
   }
+  fitColumns(adsg_DialList);
   tquery.close();
   tzConnect.close();
   if (!ok) {

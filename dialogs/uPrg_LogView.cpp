@@ -6,6 +6,7 @@
 
 #include "common/Clock.h"
 #include "common/uUtil.h"
+#include "platform/msgbox.h"
 #include "platform/processes.h"
 
 namespace qv {
@@ -48,7 +49,12 @@ TfrmPrg_LogView::~TfrmPrg_LogView() = default;
 qint64 TfrmPrg_LogView::MonthCalendar1DblClick() {
   try {
     const QString file = qv::Prg_LogFile(MonthCalendar1->selectedDate());
-    return qv::processes::start(qv::Prg_TextEditor(), {file});
+    const qint64 pid = qv::processes::start(qv::Prg_TextEditor(), {file});
+    // Without an editor the double click would do nothing at all.
+    if (pid <= 0)
+      qv::messageBox(qv::PRG_NO_EDITOR + file, QStringLiteral("로그"),
+                     qv::MB_OK | qv::MB_ICONWARNING);
+    return pid;
   } catch (...) {
     return 0;
   }

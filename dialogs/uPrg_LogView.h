@@ -14,6 +14,9 @@ QString Prg_LogFile(const QDate &day);
 // The text editor's program: QV_TEXT_EDITOR, else the first plain text
 // editor found on the PATH, else "xdg-open".
 QString Prg_TextEditor();
+// Shown, followed by the file's path, when no editor could be started.
+inline const QString PRG_NO_EDITOR =
+    QStringLiteral("로그 파일을 열 텍스트 편집기를 실행할 수 없습니다.\r\n\r\n");
 }  // namespace qv
 
 class TfrmPrg_LogView : public QDialog {

@@ -18,12 +18,13 @@
 
 #include "common/Clock.h"
 #include "common/uUtil.h"
-#include "links/CallServerPacket.h"
 #include "data/DbConnection.h"
 #include "data/DbQuery.h"
 #include "data/uDB_Query.h"
 #include "dialogs/DialogPicture.h"
+#include "links/CallServerPacket.h"
 #include "platform/msgbox.h"
+#include "platform/widgets/ColumnWidths.h"
 #include "platform/widgets/HotSpotImage.h"
 
 namespace qv {
@@ -230,8 +231,10 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
   adsg_CallLog->verticalHeader()->setDefaultSectionSize(20);
   adsg_CallLog->setEditTriggers(QAbstractItemView::NoEditTriggers);
   adsg_CallLog->setSelectionBehavior(QAbstractItemView::SelectRows);
-  for (int c = 0; c < 7; ++c) adsg_CallLog->setColumnWidth(c, GRID_WIDTHS[c]);
   adsg_CallLog->horizontalHeader()->setStretchLastSection(true);
+  // The design widths as minimums: numbers and names are never cut.
+  m_callLogWidths =
+      new ColumnWidths(adsg_CallLog, QVector<int>(std::begin(GRID_WIDTHS), std::end(GRID_WIDTHS)));
 
   label(QStringLiteral("메모"), QRect(10, 354, 40, 20));
   Memo1 = new QPlainTextEdit(this);
@@ -421,8 +424,9 @@ int TfrmRingPopup_MV36::SELECT_Call_Log(const QString &ani) {
   int n = 0;
   for (const db::Row &r : rows) {
     const QString service = cell(r, "service_no");
+    // Call type 1 is inbound, "I", as in the history views.
     const QString io =
-        cell(r, "call_type") == QLatin1String("1") ? QStringLiteral("O") : QStringLiteral("I");
+        cell(r, "call_type") == QLatin1String("1") ? QStringLiteral("I") : QStringLiteral("O");
     const QString texts[7] = {
         cell(r, "call_no"),    cell(r, "service_in_time"),
         cell(r, "agent_name"), io,
@@ -442,6 +446,7 @@ int TfrmRingPopup_MV36::SELECT_Call_Log(const QString &ani) {
     ++n;
   }
   Label1->setText(QStringLiteral("%1 건").arg(n));
+  m_callLogWidths->fit();
   if (!ok) {
     log(QStringLiteral(">>>>RingPopup ") + tquery.errorText());
     messageBox(QStringLiteral("사용자 검색  ERROR......SELECT_Call_Log"), QString(), MB_OK);
@@ -549,6 +554,8 @@ void TfrmRingPopup_MV36::FormShow() {
                QStringLiteral("False"),
                QString::number(m_state.settings.autoCallServerTimer, 'f', 2)));
   bCallData_Send->setVisible(m_state.settings.personCallServer);
+  // Typing goes to the memo whenever the popup has the keyboard.
+  Memo1->setFocus(Qt::OtherFocusReason);
   log(QStringLiteral(">>>>RingPopup End"));
 }
 
@@ -619,12 +626,15 @@ void TfrmRingPopup_MV36::bOKClick() {
   const int rows = m_links.dataModule ? m_links.dataModule->UPDATE_CTI_Call_Log_Memo(
                                             eCallID->text(), Memo1->toPlainText())
                                       : 0;
+  // The connection counts matched rows: a memo saved again unchanged is 1.
   if (rows > 0) {
     close();
     return;
   }
-  // Not saved: the window and the agent's text stay.
+  // No call-log row took it, or the database refused: the window and the
+  // agent's text stay, and the agent is told.
   log(QStringLiteral(">>>>RingPopup 메모 저장 안 됨: 접수번호 ") + eCallID->text());
+  messageBox(MEMO_NOT_SAVED, QStringLiteral("메모 저장"), MB_ICONWARNING | MB_SYSTEMMODAL);
 }
 
 void TfrmRingPopup_MV36::Call_Data_SEND() {

@@ -27,11 +27,15 @@ class QFrame;
 
 namespace qv {
 
+class ColumnWidths;
 class HotSpotImage;
 class TdmMySql_MV36;
 
 // Message to the call-server bridge: send the pending packet (lParam 2601).
 constexpr unsigned MSG_BRIDGE_SEND = 13625;
+// Shown when "저 장" stored nothing (no call-log row of that number, or an error).
+inline const QString MEMO_NOT_SAVED =
+    QStringLiteral("메모가 저장되지 않았습니다!!\r\n\r\n접수번호를 확인해 주세요.");
 // Name of the map program in the application folder.
 inline const QString MAP_PROGRAM = QStringLiteral("dLocView");
 
@@ -166,6 +170,7 @@ class TfrmRingPopup_MV36 : public QWidget {
   bool m_screenOption2 = false;
   int m_screenX = 0, m_screenY = 0;
   bool m_closing = false;
+  ColumnWidths *m_callLogWidths = nullptr;  // of adsg_CallLog, owned by it
 };
 
 }  // namespace qv

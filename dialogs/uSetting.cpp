@@ -31,6 +31,13 @@
 
 namespace qv {
 
+QString Setting_VersionText(const QString &stored) {
+  // A new user has no stored version: the program's own stands in.
+  if (stored.isEmpty() || stored == QLatin1String("Error"))
+    return QStringLiteral(QV_PROGRAM_VERSION);
+  return stored;
+}
+
 namespace {
 
 const QString LOGIN_INFO = REG_BASE + QStringLiteral("\\LoginInfo");
@@ -359,8 +366,9 @@ void TfrmSetting_MV36::FormCreate() {
   (user ? rbUser : rbCenter)->setChecked(true);
 
   bCallServer->setVisible(s.personCallServer);
-  setWindowTitle(QStringLiteral("환경 설정 - v") + s.version);
-  Label1->setText(QStringLiteral("v") + s.version);
+  const QString version = Setting_VersionText(s.version);
+  setWindowTitle(QStringLiteral("환경 설정 - v") + version);
+  Label1->setText(QStringLiteral("v") + version);
   PageControl1->setCurrentIndex(0);
   m_playing = false;
 }

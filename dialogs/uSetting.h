@@ -23,6 +23,10 @@ class QTabWidget;
 
 namespace qv {
 
+// The version the dialog shows: the stored "Version" text, else (a new user,
+// or a value of the wrong type) the program's own version.
+QString Setting_VersionText(const QString &stored);
+
 class HotSpotImage;
 struct HotSpot;
 

@@ -23,6 +23,7 @@
 #include "data/uDB_Query.h"
 #include "dialogs/uMemo.h"
 #include "platform/msgbox.h"
+#include "platform/widgets/ColumnWidths.h"
 
 namespace qv {
 
@@ -533,8 +534,12 @@ void TfrmCallHistory::Init_Grid() {
   grid->setRowCount(1);
   grid->setColumnCount(History_Layout(m_kind).columns);
   grid->setHorizontalHeaderLabels(History_Headers(m_kind, o));
+  // The design widths as minimums; the widths the agent set stay.
   const QVector<int> widths = History_Widths(m_kind, o);
-  for (int c = 0; c < widths.size(); ++c) grid->setColumnWidth(c, widths[c]);
+  if (!m_widths)
+    m_widths = new ColumnWidths(grid, widths);
+  else
+    m_widths->setMinimums(widths);
 }
 
 void TfrmCallHistory::cbGroupIDClick() {
@@ -644,6 +649,7 @@ void TfrmCallHistory::SELECT_CTI_Call_Log() {
         cbDnis_ID->addItem(dnis);
     }
     eNumOfResult->setText(QString::number(rows.size()));
+    m_widths->fit();
   } else {
     log(QStringLiteral("[통화내역] 검색 실패: ") + query.errorText());
     messageBox(QStringLiteral("사용자 검색  ERROR......"), QString(), MB_OK);

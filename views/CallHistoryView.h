@@ -25,6 +25,7 @@ class QTableWidget;
 namespace qv {
 
 struct ConsoleState;
+class ColumnWidths;
 class TdmMySql_MV36;
 
 enum class HistoryKind { Customer, Call, MissCall };
@@ -142,6 +143,7 @@ class TfrmCallHistory : public QWidget {
   QLineEdit *eCallerID = nullptr, *eCalledID = nullptr;  // invisible
   QPushButton *bOK = nullptr;
   QTableWidget *grid = nullptr;
+  ColumnWidths *m_widths = nullptr;  // owned by the grid
 
  protected:
   // An explicit show (not a parent's) runs FormShow, as a docked form's show does.

@@ -285,7 +285,8 @@ LRESULT TfrmCTI_Log_Control::wndProc(const Message &m) {
 }
 
 void TfrmCTI_Log_Control::startWorker() {
-  if (!m_refreshAllowed || m_worker || (m_state && m_state->closing)) return;
+  // No query while an error box is open: failing queries would stack boxes.
+  if (!m_refreshAllowed || m_worker || m_errorOpen || (m_state && m_state->closing)) return;
   TLog_Control_Search s;
   s.logIn = rbLog_In->isChecked();
   s.logOut = rbLog_Out->isChecked();
@@ -311,7 +312,10 @@ void TfrmCTI_Log_Control::workerDone(const QString &error) {
   redraw(Log_Control_Buffer());
   // The thread body has posted its last message; this only joins it.
   m_worker.reset();
-  if (!error.isEmpty()) messageBox(error, QStringLiteral("통화 내역"), MB_OK | MB_ICONWARNING);
+  if (error.isEmpty()) return;
+  m_errorOpen = true;
+  messageBox(error, QStringLiteral("통화 내역"), MB_OK | MB_ICONWARNING);
+  m_errorOpen = false;
 }
 
 void TfrmCTI_Log_Control::restartTimer(int ms) {

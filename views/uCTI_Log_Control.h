@@ -106,6 +106,7 @@ class TfrmCTI_Log_Control : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::TMySql_Log_Control> m_worker;
   bool m_active = false;
   bool m_refreshAllowed = true;
+  bool m_errorOpen = false;  // an error box is open: no query starts
   bool m_redrawing = false;
   int m_idleInterval = 10;
   int m_searchInterval = 60;

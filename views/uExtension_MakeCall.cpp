@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QHash>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -99,7 +100,6 @@ TfrmExtension_MakeCall_MV36::TfrmExtension_MakeCall_MV36(ConsoleState &state, Li
       m_links(std::move(links)) {
   setObjectName(QStringLiteral("frmExtension_MakeCall_MV36"));
   setAttribute(Qt::WA_DeleteOnClose);
-  setAttribute(Qt::WA_ShowWithoutActivating);
   setWindowTitle(CAPTION);
 
   HotSpotImage1 = new HotSpotImage(this);
@@ -114,8 +114,11 @@ TfrmExtension_MakeCall_MV36::TfrmExtension_MakeCall_MV36(ConsoleState &state, Li
   ePhoneNum = new QLineEdit(this);
   ePhoneNum->setObjectName(QStringLiteral("ePhoneNum"));
   ePhoneNum->setGeometry(10, 42, 220, 30);
+  // Typing stops at four digits; a longer number put in from the tree is
+  // kept whole, so the length rule refuses it instead of a cut one dialling
+  // another colleague.
   ePhoneNum->setValidator(
-      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ePhoneNum));
+      new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), ePhoneNum));
   bMakeCall = new QPushButton(QStringLiteral("전화걸기"), this);
   bMakeCall->setObjectName(QStringLiteral("bMakeCall"));
   bMakeCall->setGeometry(236, 40, 96, 34);
@@ -203,7 +206,6 @@ void TfrmExtension_MakeCall_MV36::FormCreate() {
     PageControl1->setCurrentIndex(0);
   } catch (...) {
   }
-  ePhoneNum->setMaxLength(4);
   // The supervisor menu only for level 6.
   TreeView1->setContextMenuPolicy(
       m_state.agent.agentLevel == QLatin1String("6") ? Qt::CustomContextMenu : Qt::NoContextMenu);
@@ -252,19 +254,20 @@ void TfrmExtension_MakeCall_MV36::InitTreeView() {
   try {
     const TDbTables *t = tables();
     const int count = t ? std::min(t->liveAgentCount, AGENT_TABLE_SIZE - 1) : 0;
-    QTreeWidgetItem *root = nullptr;
-    QString group;
+    // One node per group, where its first agent comes: agents who logged in
+    // later join their group's node.
+    QHash<QString, QTreeWidgetItem *> roots;
     for (int i = 1; i <= count; ++i) {
       const TAgent_List2 &a = t->liveAgents[i];
       if (a.strAgentID.isEmpty()) continue;  // not filled (administrators are left out)
-      if (!root || a.strGroupID != group) {
+      QTreeWidgetItem *&root = roots[a.strGroupID];
+      if (!root) {
         root = new QTreeWidgetItem(TreeView1, QStringList{a.strGroupName});
         root->setIcon(0, treeImage(0));
         root->setData(0, AGENT_ROLE, -1);
         QFont f = TreeView1->font();
         f.setBold(true);
         root->setFont(0, f);
-        group = a.strGroupID;
       }
       const QString state =
           m_links.stateText ? m_links.stateText(a.iCurrentState) : QString::number(a.iCurrentState);
@@ -403,6 +406,17 @@ void TfrmExtension_MakeCall_MV36::N1Click() {
 }
 
 // --- closing ------------------------------------------------------------------------
+
+void TfrmExtension_MakeCall_MV36::showEvent(QShowEvent *e) {
+  QDialog::showEvent(e);
+  if (e->spontaneous()) return;
+  // The agent types the extension at once, with or without a window manager.
+  ePhoneNum->setFocus(Qt::OtherFocusReason);
+  QTimer::singleShot(0, this, [this] {
+    raise();
+    activateWindow();
+  });
+}
 
 void TfrmExtension_MakeCall_MV36::keyPressEvent(QKeyEvent *e) {
   if (e->key() == Qt::Key_Escape) return;

@@ -100,6 +100,7 @@ class TfrmExtension_MakeCall_MV36 : public QDialog {
 
  protected:
   // Esc is no way out: only "종료" and the window's close button cancel.
+  void showEvent(QShowEvent *e) override;
   void keyPressEvent(QKeyEvent *e) override;
 
  private:

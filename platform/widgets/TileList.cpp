@@ -125,6 +125,24 @@ void TileList::setPage(int page) {
   }
 }
 
+namespace {
+double fitScale(const QSizeF &content, const QSize &tile) {
+  if (content.isEmpty() || tile.isEmpty()) return 1.0;
+  return qMin(1.0, qMin(tile.width() / content.width(), tile.height() / content.height()));
+}
+}  // namespace
+
+double TileList::contentScale(int index) const {
+  const QRect r = tileRect(index);
+  if (r.isEmpty()) return 1.0;
+  QTextDocument doc;
+  doc.setDefaultFont(m_font);
+  doc.setDocumentMargin(3);
+  doc.setHtml(m_tiles.at(index).html);
+  doc.setTextWidth(-1);
+  return fitScale(doc.size(), r.size());
+}
+
 QRect TileList::tileRect(int index) const {
   if (index < 0 || index >= count() || index / perPage() != m_page) return {};
   const int slot = index % perPage();
@@ -156,11 +174,16 @@ void TileList::paintEvent(QPaintEvent *) {
     p.setBrush(m_fill.color);
     p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     doc.setHtml(m_tiles.at(i).html);
-    doc.setTextWidth(r.width());
+    // Lines are never wrapped or cut: a tile too small for them (a narrow
+    // board, a wide font) draws them smaller.
+    doc.setTextWidth(-1);
+    const double f = fitScale(doc.size(), r.size());
+    doc.setTextWidth(r.width() / f);
     p.save();
     // Vertically centred in the tile.
-    p.translate(r.left(), r.top() + qMax(0.0, (r.height() - doc.size().height()) / 2));
-    doc.drawContents(&p, QRectF(0, 0, r.width(), r.height()));
+    p.translate(r.left(), r.top() + qMax(0.0, (r.height() - doc.size().height() * f) / 2));
+    p.scale(f, f);
+    doc.drawContents(&p, QRectF(0, 0, r.width() / f, r.height() / f));
     p.restore();
   }
   if (pageCount() > 1) {

@@ -48,6 +48,9 @@ class TileList : public QWidget {
   // The tile under a point of the widget; -1 when none.
   int tileAt(const QPoint &pos) const;
   QRect tileRect(int index) const;
+  // The scale a tile's content is drawn at: 1, or less when its lines (never
+  // wrapped, so a number or name is not split) would not fit the tile.
+  double contentScale(int index) const;
 
   // The markup with its colour names turned into colours, as rich text.
   static QString markupToHtml(const QString &markup);

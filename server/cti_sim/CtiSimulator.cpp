@@ -135,7 +135,6 @@ class CtiSimulator::Impl {
   int loginResult = 0;
   int logoutResult = 0;
   bool agentListInReply = true;
-  quint64 callSeq = 0;
 
   std::multimap<Clock::time_point, std::function<void()>> timers;
   Clock::time_point nextQueueTick{}, nextStateTick{}, nextDemoTick{};
@@ -151,6 +150,7 @@ class CtiSimulator::Impl {
   mutable QMutex logMutex;
   QList<RequestRecord> records;
   std::function<void(const QString &)> sink;
+  std::function<void(const CallLogEvent &)> callLogSink;
 
   // Runs f on the worker thread and waits for its result.
   template <class F>
@@ -415,9 +415,43 @@ class CtiSimulator::Impl {
   }
 
   // ---- the phone model -----------------------------------------------------
+  // Call IDs are call-log numbers, which the agent's log view keeps in 32
+  // bits: ten digits from 1000000000 up, counted by one sequence for every
+  // simulator of the process. It starts from the clock (four a second since
+  // 2020: a restarted simulator goes on above the numbers it gave before) and
+  // the process ID (programs started in the same second use lanes 4096 apart),
+  // so simulators writing one call log do not reuse each other's numbers.
+  static std::atomic<qint64> &callIdSequence() {
+    static std::atomic<qint64> seq{(QDateTime::currentSecsSinceEpoch() - 1577836800) * 4 +
+                                   qint64(::getpid() % 1024) * 4096};
+    return seq;
+  }
   QString newCallId() {
-    return QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) +
-           QStringLiteral("%1").arg(++callSeq % 10000, 4, 10, QLatin1Char('0'));
+    constexpr qint64 first = 1000000000, span = 2147483647 - first;
+    return QString::number(first + callIdSequence()++ % span);
+  }
+
+  // The call log of customers' calls; calls between two agents are none.
+  void callLog(CallLogEvent::Step step, const Agent &a, const Call &c) {
+    std::function<void(const CallLogEvent &)> s;
+    {
+      QMutexLocker lock(&logMutex);
+      s = callLogSink;
+    }
+    if (!s || c.kind == CallKind::Internal) return;
+    CallLogEvent e;
+    e.step = step;
+    e.key = a.key;
+    e.callId = c.id;
+    e.agentId = a.id;
+    e.outbound = c.placed;
+    e.ani = c.ani;
+    e.dnis = c.dnis;
+    e.serviceNo = c.serviceNo;
+    e.connected = c.connected;
+    e.atMs = nowMs();
+    e.queuedMs = c.queuedSinceMs;
+    s(e);
   }
 
   void ringAgent(const std::shared_ptr<Agent> &a, Call call) {
@@ -429,6 +463,7 @@ class CtiSimulator::Impl {
     }
     a->stateBeforeCall = inCall(a->state) || a->state == 25 ? 3 : a->state;
     a->call = call;
+    callLog(CallLogEvent::Ring, *a, call);
     agentEvent(*a, E_RING, {call.id, call.ani, call.dnis, call.userData});
     setState(*a, 7);
     if (a->simulated) {
@@ -453,6 +488,7 @@ class CtiSimulator::Impl {
         setState(*p, 21);
       }
     } else {
+      callLog(CallLogEvent::Answer, a, *a.call);
       setState(a, 4);
     }
     if (a.simulated) scheduleSimHangup(a);
@@ -469,6 +505,7 @@ class CtiSimulator::Impl {
     if (!a.call) return;
     const Call c = *a.call;
     a.call.reset();
+    callLog(CallLogEvent::End, a, c);
     if (remote) {
       if (cfg.endEvents != EndEvents::Only30004) agentEvent(a, E_CALL_END2, {c.id});
       if (cfg.endEvents != EndEvents::Only30006) agentEvent(a, E_CALL_END, {c.id});
@@ -754,6 +791,7 @@ class CtiSimulator::Impl {
     c.kind = callee ? CallKind::Internal : CallKind::Outbound;
     c.peer = callee;
     a->call = c;
+    callLog(CallLogEvent::Ring, *a, c);
     setState(*a, 22);
     if (callee) {
       Call in = c;
@@ -765,6 +803,7 @@ class CtiSimulator::Impl {
       afterFor(a, cfg.remoteAnswerMs, [this](Agent &x) {
         if (!x.call) return;
         x.call->connected = true;
+        callLog(CallLogEvent::Answer, x, *x.call);
         setState(x, 8);
       });
     }
@@ -1154,6 +1193,11 @@ int CtiSimulator::telephonyPort() const {
 void CtiSimulator::setLogSink(std::function<void(const QString &)> sink) {
   QMutexLocker lock(&d->logMutex);
   d->sink = std::move(sink);
+}
+
+void CtiSimulator::setCallLogSink(std::function<void(const CallLogEvent &)> sink) {
+  QMutexLocker lock(&d->logMutex);
+  d->callLogSink = std::move(sink);
 }
 
 QString CtiSimulator::ring(const QString &ext, const QString &ani, const QString &dnis,

@@ -60,6 +60,20 @@ struct AgentInfo {
   bool connected = false, held = false, muted = false;
 };
 
+// One step of a call, as the site's call log records it.
+struct CallLogEvent {
+  enum Step { Ring, Answer, End };
+  Step step = Ring;
+  QString key;      // company key
+  QString callId;   // as published
+  QString agentId;  // the agent the call rings at
+  QString ani, dnis, serviceNo;
+  bool outbound = false;   // placed by the agent: ani is the caller ID presented
+  bool connected = false;  // End: the call had been answered
+  qint64 atMs = 0;         // when the step happened (ms since the epoch)
+  qint64 queuedMs = 0;     // Ring: when the call entered the queue; 0 = at the ring
+};
+
 class CtiSimulator {
  public:
   explicit CtiSimulator(SimConfig cfg = {});
@@ -78,6 +92,9 @@ class CtiSimulator {
 
   // Log lines (what was received, what was sent); called on the worker thread.
   void setLogSink(std::function<void(const QString &)> sink);
+  // Each ring, answer and end of a customer's call (inbound, or placed to an
+  // outside number); called on the worker thread, so it must not block.
+  void setCallLogSink(std::function<void(const CallLogEvent &)> sink);
 
   // --- the phone system ---------------------------------------------------
   // Rings the agent on `ext`; empty user data builds the usual layout.

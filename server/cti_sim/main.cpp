@@ -14,7 +14,9 @@
 #include <unistd.h>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
+#include "server/cti_sim/CallLogWriter.h"
 #include "server/cti_sim/ControlChannel.h"
 #include "server/cti_sim/CtiSimulator.h"
 
@@ -89,11 +91,22 @@ int main(int argc, char **argv) {
                                       "list");
   const QCommandLineOption demoDnis(QStringLiteral("demo-dnis"), "Demo services dnis:svc,...",
                                     "list");
+  const QCommandLineOption callLog(
+      QStringLiteral("call-log"),
+      "Write each call into the call log (cti_call_log) of the database, as the account "
+      "--db-user with the password in the environment variable QV_CTI_DB_PASSWORD.");
+  const QCommandLineOption dbHost(QStringLiteral("db-host"), "Database host.", "addr", "127.0.0.1");
+  const QCommandLineOption dbPort(QStringLiteral("db-port"), "Database port.", "port",
+                                  QString::number(qv::db::defaultPort()));
+  const QCommandLineOption dbName(QStringLiteral("db-name"), "Database name.", "name", "mv36");
+  const QCommandLineOption dbUser(QStringLiteral("db-user"), "Database account of the server.",
+                                  "name", QString::fromLatin1(CallLogWriter::DEFAULT_USER));
   const QCommandLineOption logFile(QStringLiteral("log"), "Log file (default: stderr).", "file");
   const QCommandLineOption quiet(QStringLiteral("quiet"), "No log.");
-  p.addOptions({bind, reqPorts, eventPorts, statePort, telPort, controlPort, settle, queueIv,
-                stateIv, afterCall, ringTimeout, brackets, scenario, seed, demoKey, demoAgents,
-                demoDnis, logFile, quiet});
+  p.addOptions({bind,     reqPorts, eventPorts, statePort,  telPort,     controlPort,
+                settle,   queueIv,  stateIv,    afterCall,  ringTimeout, brackets,
+                scenario, seed,     demoKey,    demoAgents, demoDnis,    callLog,
+                dbHost,   dbPort,   dbName,     dbUser,     logFile,     quiet});
   p.process(app);
 
   SimConfig cfg;
@@ -115,6 +128,7 @@ int main(int argc, char **argv) {
   cfg.afterCallState = num(afterCall);
   cfg.ringTimeoutMs = num(ringTimeout);
   cfg.seed = quint32(num(seed));
+  const int databasePort = num(dbPort);
   cfg.brackets = p.isSet(brackets);
   cfg.scenario = p.value(scenario);
   cfg.demoKey = p.value(demoKey);
@@ -150,6 +164,23 @@ int main(int argc, char **argv) {
     std::fflush(logOut);
   };
   sim.setLogSink(writeLog);
+  // The password never goes on the command line, where every user can read it.
+  std::unique_ptr<CallLogWriter> callLogWriter;
+  if (p.isSet(callLog)) {
+    qv::db::DbTarget target;
+    target.host = p.value(dbHost);
+    target.port = databasePort;
+    target.database = p.value(dbName);
+    target.user = p.value(dbUser);
+    target.password = qEnvironmentVariable("QV_CTI_DB_PASSWORD");
+    if (target.password.isEmpty()) {
+      std::fprintf(stderr, "cti_sim: --call-log needs QV_CTI_DB_PASSWORD\n");
+      return 2;
+    }
+    callLogWriter = std::make_unique<CallLogWriter>(target);
+    callLogWriter->setLogSink(writeLog);
+    sim.setCallLogSink([w = callLogWriter.get()](const CallLogEvent &e) { w->write(e); });
+  }
   QString error;
   if (!sim.start(&error)) {
     std::fprintf(stderr, "cti_sim: %s\n", qPrintable(error));
@@ -197,6 +228,8 @@ int main(int argc, char **argv) {
   std::fflush(stdout);
   const int rc = app.exec();
   sim.stop();
+  sim.setCallLogSink(nullptr);
+  callLogWriter.reset();  // what is queued is written first
   if (logOut != stderr) std::fclose(logOut);
   return rc;
 }

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <memory>
 
+#include "console/ConsoleDial.h"
 #include "console/Settings.h"
 #include "console/StripView.h"
 #include "console/uMain.h"
@@ -74,6 +75,27 @@ class TestConsole : public QObject {
     registry::deleteKey(Root::CurrentUser, "SOFTWARE\\RX730");
     registry::deleteKey(Root::LocalMachine, "SOFTWARE\\RX730");
     QFile::remove(test::todaysLogFile());
+  }
+
+  // The dial information strip goes just below the console strip where the
+  // strip is on the screen, not where the host's window is.
+  void dialInfoBesideTheStrip() {
+    QWidget host;
+    host.setGeometry(40, 60, 1300, 700);
+    auto c = make();
+    c->setParent(&host);
+    c->move(600, 0);
+    host.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&host));
+    c->state().screenWidth = 4000;
+    c->state().screenHeight = 3000;  // the strip is in the upper third
+    c->dialWindows().showDialInfo("전화걸기 정보", "01012345678", "15881001");
+    QWidget *strip = c->dialWindows().dialInfo();
+    QVERIFY(strip);
+    const QPoint at = c->mapToGlobal(QPoint(0, 0));
+    QCOMPARE(at.x(), host.geometry().x() + 600);
+    QTRY_COMPARE(strip->pos(), QPoint(at.x(), at.y() + 56));
+    strip->close();
   }
 
   void formCreateSetsUpTheForm() {

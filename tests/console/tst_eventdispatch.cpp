@@ -739,7 +739,9 @@ class TestEventDispatch : public QObject {
     QTest::addColumn<bool>("asked");
     QTest::newRow("customers wait") << " 대기고객:  03 명  " << true;
     QTest::newRow("nobody waits") << " 대기고객:  00 명  " << false;
-    QTest::newRow("for me") << " 내  고객:  02 명  " << false;
+    QTest::newRow("for me") << " 내  고객:  02 명  " << true;
+    QTest::newRow("none for me") << " 내  고객:  00 명  " << false;
+    QTest::newRow("agents waiting") << " 상담대기:  04 명  " << false;
   }
   void queueListDoubleClick() {
     QFETCH(QString, line);
@@ -751,6 +753,25 @@ class TestEventDispatch : public QObject {
     QCOMPARE(Reg_ReadString(key, "WaitCallOption"), QString("1"));
     QCOMPARE(rig->state.flags.showWaitingCustomers, asked);
     QCOMPARE(rig->state.flags.interceptBusy, !asked);
+  }
+
+  // Either customer line opens the list at once from the last queue
+  // information, without waiting for the server's next one.
+  void queueListDoubleClickShowsAtOnce_data() {
+    QTest::addColumn<QString>("line");
+    QTest::newRow("all waiting") << " 대기고객:  01 명  ";
+    QTest::newRow("for me") << " 내  고객:  01 명  ";
+  }
+  void queueListDoubleClickShowsAtOnce() {
+    QFETCH(QString, line);
+    rig->state.login.ctiState = 3;
+    rig->state.settings.waitCallAutoDisplay = false;
+    rig->send(msg::QUEUE_INFO, ",0215881002,01055550102,1002,dk01-agent01");
+    QCOMPARE(rig->waitingShown.size(), 0);  // nobody asked for it
+    rig->dispatch->lbMonitorDblClick(line);
+    QCOMPARE(rig->waitingShown.size(), 1);
+    QCOMPARE(rig->waitingShown[0].size(), 1);
+    QCOMPARE(rig->waitingShown[0][0].ani, QString("01055550102"));
   }
 
   // --- agent list ----------------------------------------------------------------------------

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 
 #include "platform/registry.h"
+#include "server/cti_sim/CallLogWriter.h"
 #include "tests/control/LoginE2E.h"
+#include "tests/data/DataTestDb.h"
 #include "tests/support/TestEnv.h"
 
 using namespace qv;
@@ -44,6 +47,7 @@ class tst_call_ends_e2e : public QObject {
   Q_OBJECT
 
   test::LoginE2E e;
+  std::unique_ptr<sim::CallLogWriter> writer;
 
   // The strip's "호전환" to agent02 (double click in the tree, then
   // "호전환 완료"); false when the dialog did not get that far.
@@ -86,7 +90,55 @@ class tst_call_ends_e2e : public QObject {
   }
   void cleanup() {
     e.sim.reset();
+    writer.reset();
     for (QWidget *w : popupWindows(false)) delete w;
+  }
+
+  // With the simulator writing the call log as a site's server does, a ring
+  // shows in the customer log view within its refresh, as ringing, and its
+  // end follows once the call is over.
+  void ringShowsInLogView() {
+    db::DbTarget t;
+    t.host = test::dbHost();
+    t.port = db::defaultPort();
+    t.database = QStringLiteral("mv36");
+    t.user = QString::fromLatin1(sim::CallLogWriter::DEFAULT_USER);
+    t.password = qEnvironmentVariable("QV_CTI_DB_PASSWORD", QStringLiteral("cti-sim-4001"));
+    writer = std::make_unique<sim::CallLogWriter>(t);
+    e.sim->setCallLogSink([w = writer.get()](const sim::CallLogEvent &ev) { w->write(ev); });
+    test::MsgBoxRecorder boxes;
+    auto f = e.loggedIn();
+    QVERIFY(f);
+    auto *grid = child<QTableWidget>(f->widget(), "adsg_CustomerLog");
+    QVERIFY(grid);
+    const QString caller = QStringLiteral("01091919191");
+    QString callId;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          callId = e.sim->ring("4001", caller, "0215881002");
+          return !callId.isEmpty();
+        },
+        15000));
+    const auto rowOf = [&]() -> int {
+      for (int r = 0; r < grid->rowCount(); ++r)
+        if (grid->item(r, 2) && grid->item(r, 2)->text() == caller && grid->item(r, 11) &&
+            grid->item(r, 11)->text() == callId)
+          return r;
+      return -1;
+    };
+    // The idle refresh is 10 s (the demo site's option).
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf() >= 0, 15000);
+    QCOMPARE(grid->item(rowOf(), 5)->text(), QStringLiteral("링~~~"));
+    QCOMPARE(grid->item(rowOf(), 3)->text(), QStringLiteral("퀵서비스 (15881002)"));
+    QVERIFY(e.sim->answer("4001"));
+    QVERIFY(e.sim->hangup("4001"));
+    // A finished call brings the next refresh forward.
+    QTRY_VERIFY_WITH_TIMEOUT(rowOf() >= 0 && grid->item(rowOf(), 6)->text() != "통화중" &&
+                                 !grid->item(rowOf(), 6)->text().isEmpty(),
+                             15000);
+    QCOMPARE(grid->item(rowOf(), 7)->text(), QStringLiteral("김민준"));
+    QVERIFY(
+        test::sqlExec("DELETE FROM cti_call_log WHERE call_no = :n", {{"n", callId.toLongLong()}}));
   }
 
   // Calls one after another, each "unanswered" (the caller hangs up while it

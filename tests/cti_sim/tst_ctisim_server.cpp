@@ -661,8 +661,9 @@ class TestCtiSimServer : public QObject {
   void controlCommands_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("answerStart");
+    // "OK " and the call ID: a call-log number of ten digits that fits 32 bits.
     QTest::newRow("ring") << "ring 4001 01012345678 0215881001"
-                          << "OK 2";
+                          << "OK #";
     QTest::newRow("ring unknown ext") << "ring 4999 0101 0202"
                                       << "ERR";
     QTest::newRow("ring short") << "ring 4001"
@@ -690,7 +691,7 @@ class TestCtiSimServer : public QObject {
     QTest::newRow("end events") << "end-events 6"
                                 << "OK";
     QTest::newRow("ring, caller withheld") << R"(ring 4001 "" 0215881001)"
-                                           << "OK 2";
+                                           << "OK #";
     QTest::newRow("logout result") << "logout-result 27015"
                                    << "OK";
     QTest::newRow("logout result reset") << "logout-result 0"
@@ -714,7 +715,14 @@ class TestCtiSimServer : public QObject {
     QVERIFY(loginWithStream());
     bool quit = false;
     const QString answer = executeControl(*sim, line, &quit);
-    QVERIFY2(answer.startsWith(answerStart), qPrintable(answer));
+    if (answerStart == "OK #") {
+      QVERIFY2(answer.startsWith("OK "), qPrintable(answer));
+      bool fits = false;
+      const int id = answer.mid(3).toInt(&fits);
+      QVERIFY2(fits && id >= 1000000000, qPrintable(answer));
+    } else {
+      QVERIFY2(answer.startsWith(answerStart), qPrintable(answer));
+    }
     QVERIFY(!quit);
     QVERIFY(!answer.contains(QLatin1Char('\n')));
   }

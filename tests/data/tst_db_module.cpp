@@ -549,6 +549,10 @@ class TestDbModule : public QObject {
     const auto rows = sqlRows("SELECT con_memo FROM cti_call_log WHERE call_no = 990001");
     QCOMPARE(rows.size(), 1);
     QCOMPARE(rows.first().text("con_memo"), memo);
+    // The same text again changes nothing, but the row took it: still 1.
+    QCOMPARE(dm().UPDATE_CTI_Call_Log_Memo("990001", memo), 1);
+    // No such call: nothing stored.
+    QCOMPARE(dm().UPDATE_CTI_Call_Log_Memo("990999", memo), 0);
 
     QString block = "stale";
     QCOMPARE(dm().SELECT_Tesmo_Join("", "", "12a", block), 0);

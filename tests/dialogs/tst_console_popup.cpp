@@ -23,8 +23,10 @@
 #include "data/uDB_Query.h"
 #include "data/uUserClass.h"
 #include "dialogs/uRingPopup.h"
+#include "server/cti_sim/CallLogWriter.h"
 #include "server/cti_sim/CtiSimulator.h"
 #include "tests/cti_sim/SimTestUtil.h"
+#include "tests/data/DataTestDb.h"
 #include "tests/dialogs/PopupTestDb.h"
 #include "tests/support/TestEnv.h"
 
@@ -55,6 +57,7 @@ QString userData(const QString &ani, const QString &dnis, const QString &classCo
 class TestConsolePopup : public QObject {
   Q_OBJECT
   std::unique_ptr<sim::CtiSimulator> sim;
+  std::unique_ptr<sim::CallLogWriter> writer;  // when a test has the simulator write its log
   std::unique_ptr<TfrmMain_MV36_Agent> c;
   std::unique_ptr<TThAgent_ZMQ> receiver;
   QTemporaryDir m_app;
@@ -165,7 +168,73 @@ class TestConsolePopup : public QObject {
     receiver.reset();
     c.reset();
     sim.reset();
+    writer.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+
+  // The memo of a call whose log row the simulator wrote at its ring, as at
+  // a site: the popup has the keyboard in its memo, "저 장" stores the memo and
+  // closes, and the caller's next popup lists the call with it.
+  void memoOnSimulatorsRow() {
+    db::DbTarget t;
+    t.host = test::dbHost();
+    t.port = db::defaultPort();
+    t.database = QStringLiteral("mv36");
+    t.user = QString::fromLatin1(sim::CallLogWriter::DEFAULT_USER);
+    t.password = qEnvironmentVariable("QV_CTI_DB_PASSWORD", QStringLiteral("cti-sim-4001"));
+    writer = std::make_unique<sim::CallLogWriter>(t);
+    sim->setCallLogSink([w = writer.get()](const sim::CallLogEvent &e) { w->write(e); });
+    TdmMySql_MV36 &dm = c->login().dataModule();
+    dm.setLogin({"agent01", "demo1234", "DEMO", test::dbHost()});
+    dm.setCompanyKey(KEY);
+
+    const QString caller = QStringLiteral("01077775678");
+    QString error;
+    const QString callId = sim->ring(EXT, caller, DNIS, userData(caller, DNIS, "0"), &error);
+    QVERIFY2(!callId.isEmpty(), qPrintable(error));
+    QTRY_VERIFY_WITH_TIMEOUT(newest() != nullptr, 5000);
+    QPointer<TfrmRingPopup_MV36> p = newest();
+    QCOMPARE(p->eCallID->text(), callId);
+    QVERIFY(writer->flush(5000));
+    QCOMPARE(qv::test::sqlRows("SELECT call_no FROM cti_call_log WHERE call_no = :n",
+                               {{"n", callId.toLongLong()}})
+                 .size(),
+             1);
+
+    p->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p));
+    const QString memo = QStringLiteral("배송지 변경 요청, 내일 재연락");
+    for (const QChar ch : memo) {
+      QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(ch));
+      QApplication::sendEvent(QApplication::focusWidget(), &press);
+    }
+    QCOMPARE(p->Memo1->toPlainText(), memo);
+    qv::test::MsgBoxRecorder boxes;
+    QTest::mouseClick(p->bOK, Qt::LeftButton);
+    QTRY_VERIFY(p.isNull());
+    QVERIFY(boxes.boxes().isEmpty());
+    const auto stored = qv::test::sqlRows("SELECT con_memo FROM cti_call_log WHERE call_no = :n",
+                                          {{"n", callId.toLongLong()}});
+    QCOMPARE(stored.size(), 1);
+    QCOMPARE(stored[0].text("con_memo"), memo);
+
+    // The call ends; the caller calls again: the history shows the memo.
+    QVERIFY(sim->hangup(EXT));
+    QString second;
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+          second = sim->ring(EXT, caller, DNIS, userData(caller, DNIS, "0"), &error);
+          return !second.isEmpty();
+        },
+        5000));
+    QTRY_VERIFY_WITH_TIMEOUT(newest() != nullptr && newest()->eCallID->text() == second, 5000);
+    QTableWidget *g = newest()->adsg_CallLog;
+    int at = -1;
+    for (int r = 0; r < g->rowCount(); ++r)
+      if (g->item(r, 0) && g->item(r, 0)->text() == callId) at = r;
+    QVERIFY(at >= 0);
+    QCOMPARE(g->item(at, 3)->text(), QStringLiteral("I"));
+    QCOMPARE(g->item(at, 6)->text(), memo);
   }
 
   // A VIP ring: the popup with the service, the caller's calls of the
@@ -194,7 +263,7 @@ class TestConsolePopup : public QObject {
       QCOMPARE(g->item(r, 3)->background().color() == QColor(Qt::yellow), io.last() == "I");
     }
     QCOMPARE(numbers, (QStringList{"7700104", "7700103", "7700102"}));
-    QCOMPARE(io, (QStringList{"O", "I", "O"}));
+    QCOMPARE(io, (QStringList{"I", "O", "I"}));  // call type 1 is inbound
     QCOMPARE(p->Label1->text(), QStringLiteral("3 건"));
     QVERIFY(p->flashing());
 

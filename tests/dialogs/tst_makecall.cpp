@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QCursor>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -128,6 +129,19 @@ class TestMakeCall : public QObject {
     QGuiApplication::clipboard()->clear();
   }
   void cleanup() { closeAll(); }
+
+  // Every label's text fits its label in this desktop's font.
+  void labelsFit() {
+    QPointer<TfrmMakeCall_MV36> d = open();
+    QVERIFY(QTest::qWaitForWindowExposed(d));
+    QStringList cut;
+    for (QLabel *l : d->findChildren<QLabel *>()) {
+      if (l->text().isEmpty() || !l->isVisibleTo(d) || l->wordWrap()) continue;
+      if (l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width())
+        cut << l->objectName() + "=" + l->text();
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
+  }
 
   // "OK": digits of the number (the field too), the caller ID's digits, its
   // text to LAST_TRY_CID, the default caller ID cleared.

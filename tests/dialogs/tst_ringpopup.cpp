@@ -21,6 +21,8 @@
 #include "tests/support/TestEnv.h"
 
 #include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -218,7 +220,7 @@ class TestRingPopup : public QObject {
     QCOMPARE(sent.value("varLimit").toInt(), 0);
     QCOMPARE(sent.value("varComp_id").toString(), KEY);
 
-    // I/O: "O" for call type 1, else "I" on yellow; column 5 falls back to the DNIS.
+    // I/O: "I" on yellow for call type 1 (inbound), else "O"; column 5 falls back to the DNIS.
     for (int r = 0; r < g->rowCount(); ++r) {
       const QString no = g->item(r, 0)->text();
       const auto row = sqlRows(
@@ -226,7 +228,7 @@ class TestRingPopup : public QObject {
           "FROM cti_call_log WHERE call_no = :n",
           {{"n", no.toLongLong()}});
       QCOMPARE(row.size(), 1);
-      const bool out = row[0].text("call_type") == "1";
+      const bool out = row[0].text("call_type") != "1";
       QTableWidgetItem *io = g->item(r, 3);
       QCOMPARE(io->text(), out ? QString("O") : QString("I"));
       QCOMPARE(io->textAlignment(), int(Qt::AlignCenter));
@@ -245,6 +247,38 @@ class TestRingPopup : public QObject {
     QCOMPARE(p->Label1->text(), QStringLiteral("0 건"));
     QCOMPARE(p->adsg_CallLog->horizontalHeaderItem(1)->text(),
              QStringLiteral("호인입시간(전화건시간)"));
+  }
+
+  // The caller's numbers (11 digits), the agent's Korean name and the headers
+  // fit their columns in this desktop's font.
+  void gridFitsNumbersAndNames() {
+    ScopedClock clock([] { return at(0, 9, 30, 0); });
+    QPointer<TfrmRingPopup_MV36> p = open("7700005", CALLER);
+    QTableWidget *g = p->adsg_CallLog;
+    QCOMPARE(g->rowCount(), 3);
+    const QFontMetrics fm(g->font());
+    const QFontMetrics hm(g->horizontalHeader()->font());
+    for (int c : {0, 1, 2, 4, 5}) {
+      const QString header = g->horizontalHeaderItem(c)->text();
+      QVERIFY2(hm.horizontalAdvance(header) + 8 <= g->columnWidth(c), qPrintable(header));
+      for (int r = 0; r < g->rowCount(); ++r)
+        QVERIFY2(fm.horizontalAdvance(g->item(r, c)->text()) + 8 <= g->columnWidth(c),
+                 qPrintable(g->item(r, c)->text()));
+    }
+    QCOMPARE(g->item(0, 2)->text(), QStringLiteral("김민준"));
+  }
+
+  // Every label's text fits its label in this desktop's font.
+  void labelsFit() {
+    QPointer<TfrmRingPopup_MV36> p = open("7700005", CALLER);
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    QStringList cut;
+    for (QLabel *l : p->findChildren<QLabel *>()) {
+      if (l->text().isEmpty() || !l->isVisibleTo(p) || l->wordWrap() || l == p->lbCaption) continue;
+      if (l->fontMetrics().horizontalAdvance(l->text()) > l->contentsRect().width())
+        cut << l->text();
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(" | ")));
   }
 
   // Banner and caption by class code; flashing only for a ring with wink on.
@@ -455,10 +489,42 @@ class TestRingPopup : public QObject {
     QVERIFY(!p.isNull());
     QVERIFY(p->isVisible());
     QCOMPARE(p->Memo1->toPlainText(), QStringLiteral("저장 안 될 메모"));
-    if (!reachable) {
-      QCOMPARE(boxes.boxes().size(), 1);
-      QCOMPARE(boxes.boxes()[0].text, QStringLiteral("DB 연결 ERROR......"));
+    QStringList texts;
+    for (const auto &b : boxes.boxes()) texts << b.text;
+    // The agent is told that the memo was not stored, once.
+    QCOMPARE(texts.count(MEMO_NOT_SAVED), 1);
+    QCOMPARE(texts.last(), MEMO_NOT_SAVED);
+    if (!reachable) QCOMPARE(texts.first(), QStringLiteral("DB 연결 ERROR......"));
+    QCOMPARE(texts.size(), reachable ? 1 : 2);
+  }
+
+  // A memo saved with the text the row already holds was stored: the popup
+  // closes without a box, and twice in a row as well.
+  void memoSavedUnchanged() {
+    for (int round = 0; round < 2; ++round) {
+      qv::test::MsgBoxRecorder boxes;
+      QPointer<TfrmRingPopup_MV36> p = open("7700003", CALLER);
+      QVERIFY(QTest::qWaitForWindowExposed(p));
+      boxes.clear();
+      p->Memo1->setPlainText(QStringLiteral("오늘 첫 통화"));
+      QTest::mouseClick(p->bOK, Qt::LeftButton);
+      QTRY_VERIFY(p.isNull());
+      QVERIFY(boxes.boxes().isEmpty());
     }
+    const auto rows = sqlRows("SELECT con_memo FROM cti_call_log WHERE call_no = 7700003");
+    QCOMPARE(rows.size(), 1);
+    QCOMPARE(rows[0].text("con_memo"), QStringLiteral("오늘 첫 통화"));
+  }
+
+  // Whenever the popup has the keyboard, keys go to the memo.
+  void keyboardInMemo() {
+    QPointer<TfrmRingPopup_MV36> p = open("7700004", CALLER);
+    QVERIFY(QTest::qWaitForWindowExposed(p));
+    p->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(p));
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(p->Memo1));
+    QTest::keyClicks(QApplication::focusWidget(), "abc 12");
+    QCOMPARE(p->Memo1->toPlainText(), QStringLiteral("abc 12"));
   }
 
   // A stopped or frozen database: the message of the query, within the

@@ -147,6 +147,19 @@ class TestSetting : public QObject {
     QCOMPARE(d->size(), QSize(425, 580));
     QCOMPARE(d->windowTitle(), QStringLiteral("환경 설정 - v1.12"));
     QCOMPARE(d->Label1->text(), QStringLiteral("v1.12"));
+    // A new user has no stored version: the program's own, never "v" alone.
+    QCOMPARE(Setting_VersionText(QString()), QStringLiteral(QV_PROGRAM_VERSION));
+    QCOMPARE(Setting_VersionText(QStringLiteral("Error")), QStringLiteral(QV_PROGRAM_VERSION));
+    QCOMPARE(Setting_VersionText(QStringLiteral("2.0")), QStringLiteral("2.0"));
+    QVERIFY(!QStringLiteral(QV_PROGRAM_VERSION).isEmpty());
+    {
+      m_state.settings.version.clear();
+      auto fresh = make();
+      QCOMPARE(fresh->windowTitle(), QStringLiteral("환경 설정 - v" QV_PROGRAM_VERSION));
+      QCOMPARE(fresh->Label1->text(), QStringLiteral("v" QV_PROGRAM_VERSION));
+      fresh->close();
+      m_state.settings.version = "1.12";
+    }
     QCOMPARE(d->PageControl1->count(), 4);
     QCOMPARE(d->PageControl1->tabText(0), QStringLiteral("   일반 설정  "));
     QCOMPARE(d->PageControl1->tabText(1), QStringLiteral("  단축키(핫키)   "));

@@ -158,6 +158,19 @@ class tst_small_dialogs : public QObject {
     qunsetenv("QV_TEXT_EDITOR");
   }
 
+  // No editor can be started: the agent is told, with the file's path.
+  void logViewerWithoutEditor() {
+    qputenv("QV_TEXT_EDITOR", QByteArray("/nonexistent/editor"));
+    test::MsgBoxRecorder boxes;
+    TfrmPrg_LogView v;
+    v.MonthCalendar1->setSelectedDate(QDate(2025, 6, 11));
+    QCOMPARE(v.MonthCalendar1DblClick(), 0);
+    QCOMPARE(boxes.boxes().size(), 1);
+    QCOMPARE(boxes.boxes()[0].text, PRG_NO_EDITOR + Prg_LogFile(QDate(2025, 6, 11)));
+    QCOMPARE(boxes.boxes()[0].caption, QString("로그"));
+    qunsetenv("QV_TEXT_EDITOR");
+  }
+
   void logFileName() {
     Log_SetFolder("/x/y");
     QCOMPARE(Prg_LogFile(QDate(2026, 1, 2)), QString("/x/y/2026_01_02.log"));

@@ -111,9 +111,10 @@ class TestTransfer : public QObject {
   // Groups of the live list with their agents and live states; a double
   // click on an agent requests the transfer to that extension.
   void treeShowsLiveStates() {
+    // agent05 (상담2팀) logs in before agent02 (상담1팀): each group still once.
     Colleague b, c;
-    QVERIFY(b.login(rig->call.sim, "agent02", "4002"));
     QVERIFY(c.login(rig->call.sim, "agent05", "4005"));
+    QVERIFY(b.login(rig->call.sim, "agent02", "4002"));
     QVERIFY(rig->call.sim.setAgentState("4002", 3));
     QVERIFY(rig->inCall());
     auto *d = open();
@@ -131,6 +132,7 @@ class TestTransfer : public QObject {
     QCOMPARE(shown, QStringList({"상담1팀 / 김민준(4001) - [ 상담중 ]",
                                  "상담1팀 / 이서연(4002) - [ 상담대기 ]",
                                  "상담2팀 / 강하은(4005) - [ 로그인 ]"}));
+    QCOMPARE(tree->topLevelItemCount(), 2);
     QVERIFY(tree->topLevelItem(0)->isExpanded());
     QCOMPARE(tree->topLevelItem(0)->child(1)->foreground(0).color(), QColor(Qt::blue));
     screenshot(d, "transfer_dialog.png");
@@ -457,11 +459,20 @@ class TestTransfer : public QObject {
 
   // --- service page, place ----------------------------------------------------------
 
+  // Enter in a search field only searches: no button of the dialog is one
+  // that Enter presses.
   void serviceSearch() {
+    test::MsgBoxRecorder boxes;
     auto *d = open();
+    for (QPushButton *b : d->findChildren<QPushButton *>())
+      QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
     d->PageControl1->setCurrentIndex(1);
+    clear();
     d->eServiceName->setText("택배");
     QTest::keyClick(d->eServiceName, Qt::Key_Return);
+    QVERIFY(boxes.boxes().isEmpty());
+    QVERIFY(rig->call.sent().isEmpty());
+    QCOMPARE(buttons(d), QString("100"));
     QCOMPARE(d->adsg_CIDList->rowCount(), 1);
     QCOMPARE(d->adsg_CIDList->item(0, 0)->text(), QString("택배 고객센터"));
     d->adsg_CIDList->cellClicked(0, 0);

@@ -2,6 +2,7 @@
 // parse against the agent directory, state texts, busy test, tile markup,
 // menu and repaint rules, and the tile list's colour names.
 #include <QTest>
+#include <QTextDocument>
 
 #include "common/uUtil.h"
 #include "platform/widgets/TileList.h"
@@ -447,6 +448,36 @@ class TestAgentStateBoard : public QObject {
     QFETCH(int, rows);
     QFETCH(int, ctiState);
     QTEST(tilePassFor(loggedIn, built, cols, rows, 5, 2, ctiState), "pass");
+  }
+
+  // A Korean name and a dashed 11-digit number are never wrapped or cut: a
+  // tile too small for its lines draws them smaller, and only then.
+  void tileLinesFitTheirTile() {
+    RAgentState e;
+    e.agent_id = "agent07";
+    e.agent_name = "남궁민수";
+    e.sExtension = "4007";
+    e.iState = 4;
+    e.iUseTime = 75;
+    e.sAni_No = "01012345678";
+    TileList t;
+    t.setColumns(5);
+    t.setRows(2);
+    t.insertTile(0);
+    t.setContent(0, tileMarkup(e, "agent01"));
+    QVERIFY(t.content(0).contains("010-1234-5678"));
+    QTextDocument doc;
+    doc.setDefaultFont(t.smallViewFont());
+    doc.setDocumentMargin(3);
+    doc.setHtml(TileList::markupToHtml(t.content(0)));
+    const QSizeF lines = doc.size();  // unwrapped
+    t.resize(int(lines.width() * 5 + 200), int(lines.height() * 2 + 200));
+    QCOMPARE(t.contentScale(0), 1.0);
+    t.resize(int(lines.width() * 5 / 2), int(lines.height() * 2 + 200));
+    const double f = t.contentScale(0);
+    QVERIFY(f < 1.0);
+    QVERIFY(lines.width() * f <= t.tileRect(0).width() + 0.5);
+    QVERIFY(lines.height() * f <= t.tileRect(0).height() + 0.5);
   }
 
   void colourNames_data() {

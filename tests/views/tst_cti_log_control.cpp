@@ -679,6 +679,34 @@ class tst_cti_log_control : public QObject {
     QCOMPARE(grid()->rowCount(), 5);
   }
 
+  // While the error box is open no query starts: refreshes during it do not
+  // stack a second box over the first.
+  void oneErrorBoxAtATime() {
+    ScopedEnv db("QV_DB_NAME", "information_schema");
+    int shown = 0, open = 0, deepest = 0;
+    bool queriedMeanwhile = false;
+    setMessageBoxResponder([&](const MsgBoxRequest &) {
+      ++shown;
+      deepest = std::max(deepest, ++open);
+      // The agent leaves the first box open while the refreshes come due.
+      for (int i = 0; shown == 1 && i < 3; ++i) {
+        m_view->bOKClick();
+        queriedMeanwhile = queriedMeanwhile || m_view->workerRunning();
+        QTest::qWait(700);
+      }
+      --open;
+      return IDOK;
+    });
+    m_view->bOKClick();
+    QTRY_VERIFY_WITH_TIMEOUT(shown >= 1, 20000);
+    QVERIFY(settled());
+    // Later boxes of this test are answered at once, not left open.
+    setMessageBoxResponder([](const MsgBoxRequest &) { return IDOK; });
+    QCOMPARE(deepest, 1);
+    QCOMPARE(shown, 1);
+    QVERIFY(!queriedMeanwhile);
+  }
+
   void atMost200Rows() {
     QVERIFY(test::clearLogCalls("lcm"));
     QVERIFY(test::insertManyLogCalls("lcm", 740000, 210));

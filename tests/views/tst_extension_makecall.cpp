@@ -144,16 +144,24 @@ class TestExtensionMakeCall : public QObject {
   }
   void cleanup() { closeAll(); }
 
-  // Groups as runs of the live list, agents with their state texts.
+  // Each group once, in the order its first agent comes in the live list
+  // (G01, G02, G01 again, ...), agents with their state texts.
   void treeFromLiveList() {
     QPointer<TfrmExtension_MakeCall_MV36> d = open();
     QTreeWidget *t = d->TreeView1;
     QStringList roots;
     for (int i = 0; i < t->topLevelItemCount(); ++i) roots << t->topLevelItem(i)->text(0);
-    QCOMPARE(roots, (QStringList{"상담1팀", "상담2팀", "상담1팀", "상담2팀", "상담1팀"}));
+    QCOMPARE(roots, (QStringList{"상담1팀", "상담2팀"}));
+    QStringList first, second;
+    for (int i = 0; i < t->topLevelItem(0)->childCount(); ++i)
+      first << t->topLevelItem(0)->child(i)->text(0).section('(', 0, 0);
+    for (int i = 0; i < t->topLevelItem(1)->childCount(); ++i)
+      second << t->topLevelItem(1)->child(i)->text(0).section('(', 0, 0);
+    QCOMPARE(first, (QStringList{"김민준", "이서연", "최수아"}));
+    QCOMPARE(second, (QStringList{"강하은", "조도윤"}));
     QCOMPARE(t->topLevelItem(0)->child(0)->text(0), QString("김민준(4001) - [ 상담대기 ]"));
     QCOMPARE(t->topLevelItem(1)->child(0)->text(0), QString("강하은(4005) - [ 내선통화중 ]"));
-    QCOMPARE(t->topLevelItem(3)->child(0)->text(0), QString("조도윤(4006) - [ 폰연결끊김 ]"));
+    QCOMPARE(t->topLevelItem(1)->child(1)->text(0), QString("조도윤(4006) - [ 폰연결끊김 ]"));
     QVERIFY(t->topLevelItem(0)->font(0).bold());
     QTreeWidgetItem *a = t->topLevelItem(0)->child(0);
     QVERIFY(a->font(0).bold());
@@ -207,7 +215,7 @@ class TestExtensionMakeCall : public QObject {
     QFETCH(bool, lineChecked);
     QPointer<TfrmExtension_MakeCall_MV36> d = open();
     rig->state.login.ctiState = ownState;
-    d->ePhoneNum->setMaxLength(5);  // a pasted text may be longer than the field allows
+    // As a double click on a colleague puts it: never cut to four digits.
     d->ePhoneNum->setText(typed);
     qv::test::StatementLog statements;
     d->bMakeCall->click();

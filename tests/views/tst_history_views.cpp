@@ -387,6 +387,41 @@ class tst_history_views : public QObject {
     QVERIFY(m_boxes->boxes().isEmpty());
   }
 
+  // Numbers, names and headers fit their columns in this desktop's font; a
+  // width the agent set by hand stays through later searches.
+  void columnsFitTheirTexts() {
+    loginAs("h02");  // no marking: whole numbers
+    auto v = makeView<TfrmCustomer_Log_MV36>();
+    QVERIFY(v);
+    v->bOKClick();
+    QTableWidget *g = v->grid;
+    QVERIFY(g->rowCount() >= 2);
+    const QFontMetrics fm(g->font());
+    const QFontMetrics hm(g->horizontalHeader()->font());
+    int checked = 0;
+    for (int c = 0; c < g->columnCount(); ++c) {
+      const QString header = g->horizontalHeaderItem(c)->text();
+      if (!QStringList{"서비스명", "상담그룹", "상담원명", "발신번호", "수신번호"}.contains(header))
+        continue;
+      QVERIFY2(hm.horizontalAdvance(header) + 8 <= g->columnWidth(c), qPrintable(header));
+      for (int r = 0; r < g->rowCount(); ++r) {
+        const QString text = g->item(r, c) ? g->item(r, c)->text() : QString();
+        QVERIFY2(fm.horizontalAdvance(text) + 8 <= g->columnWidth(c),
+                 qPrintable(header + ": " + text));
+        ++checked;
+      }
+    }
+    QVERIFY(checked >= 5 * 2);
+    // The agent narrows one column and widens another: both stay.
+    const int caller = History_Headers(HistoryKind::Customer, {}).indexOf("발신번호");
+    const int service = History_Headers(HistoryKind::Customer, {}).indexOf("서비스명");
+    g->horizontalHeader()->resizeSection(caller, 40);
+    g->horizontalHeader()->resizeSection(service, 300);
+    v->bOKClick();
+    QCOMPARE(g->columnWidth(caller), 40);
+    QCOMPARE(g->columnWidth(service), 300);
+  }
+
   // Filters: a number typed with dashes narrows by its digits; one made of
   // dashes only narrows nothing; the typed texts stay in the boxes.
   void numberFilters_data() {
@@ -580,7 +615,10 @@ class tst_history_views : public QObject {
     auto p = makeView<TfrmCall_Log_MV36>();
     QVERIFY(c && p);
     c->bOKClick();
-    QCOMPARE(c->grid->columnWidth(12), shown ? 50 : 0);
+    if (shown)
+      QVERIFY(c->grid->columnWidth(12) >= 50);  // the design width, or what its header needs
+    else
+      QCOMPARE(c->grid->columnWidth(12), 0);
     QCOMPARE(c->grid->horizontalHeaderItem(12)->text(), shown ? QString("수신거부") : QString());
     for (int r = 0; r < c->grid->rowCount(); ++r) {
       const bool inbound = cell(*c, r, 4) == "I";
