@@ -76,8 +76,7 @@ struct CallHooks {
   // WM_USER + code to the customer log view.
   std::function<void(unsigned code, LPARAM lParam)> logViewNotify;
 
-  // Dialogs of other parts. An empty hook means the dialog is not in this
-  // build: the control then only logs that it is missing.
+  // Dialogs of other parts; the console sets every one of them.
   // Outbound dial dialog (mode 1), modal; true when the agent dialled.
   std::function<bool(const QString &presetCid)> dialDialog;
   // Extension dial tree (mode 2), modal; true when the agent dialled.
@@ -149,6 +148,8 @@ class CallControls : public QObject {
 
  private:
   void selectState(int target);
+  // Sends the state change; a refusal puts the kept state's text back.
+  bool changeState(int target);
   void answer();
   void log(const QString &text) const;
 

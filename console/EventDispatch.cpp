@@ -242,12 +242,7 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
   if (m_hooks.hostNotify) m_hooks.hostNotify(30003, {});
   log(QStringLiteral("[EVENT]OnRing 전송!!!!"));
 
-  if (m_state.settings.personCallServer) {
-    if (m_hooks.callServers)
-      m_hooks.callServers(ani, dnis, call.serviceNo);
-    else
-      log(QStringLiteral("[EVENT]콜서버 전송 모듈이 없습니다"));
-  }
+  if (m_state.settings.personCallServer) m_hooks.callServers(ani, dnis, call.serviceNo);
 
   m_state.mapOpened = false;
   if (!strCallID.isEmpty() && m_state.settings.callPopup) {
@@ -282,11 +277,7 @@ void EventDispatch::openPopup(bool ringView, const QString &userData) {
   }
   p.linkPosition = int(call.appLink.indexOf(QLatin1Char('1'))) + 1;
   try {
-    if (m_hooks.ringPopup)
-      m_hooks.ringPopup(p);
-    else
-      log(QStringLiteral("[EVENT]Popup CREATE ERROR..!!!!") +
-          QStringLiteral("수신 팝업 창이 없습니다"));
+    m_hooks.ringPopup(p);
   } catch (const std::exception &e) {
     log(QStringLiteral("[EVENT]Popup CREATE ERROR..!!!!") + QString::fromUtf8(e.what()));
   }

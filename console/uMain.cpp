@@ -617,8 +617,8 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   dl.consoleGeometry = [this] { return window()->frameGeometry(); };
   dl.historyOpen = [this] { return m_aux && m_aux->panelOpen(); };
   dl.placeCall = [this](const QString &number, const QString &cid) {
-    m_cti->CTI_MQ_SetCallerID(cid);
-    m_cti->CTI_MQ_Makecall(number, 4, true, 3);
+    // A refused caller ID would present the wrong number: nothing is dialled.
+    if (m_cti->CTI_MQ_SetCallerID(cid) == 1) m_cti->CTI_MQ_Makecall(number, 4, true, 3);
   };
   dl.cti = [this] { return m_cti.get(); };
   m_dial = std::make_unique<ConsoleDial>(m_state, this, std::move(dl));

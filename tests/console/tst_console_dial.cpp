@@ -82,6 +82,9 @@ class TestConsoleDial : public QObject {
   }
 
   void init() {
+    // The agent waits on the server too, whatever a test before dialled.
+    rig->sim.hangup("4001");
+    rig->sim.setAgentState("4001", 3);
     rig->clearRecords();
     boxes->clear();
     historyOpen = false;

@@ -788,7 +788,7 @@ class TestEventDispatch : public QObject {
     QCOMPARE(Reg_ReadString(REG_BASE + "\\OutboundCID", "LAST_TRY_CID"),
              sent.isEmpty() ? QString() : QString("0212345678"));
     if (sent.isEmpty())
-      QVERIFY(rig->logs.contains("[전화걸기] 전화걸기 창이 없어 전화를 걸 수 없습니다 (mode 1)"));
+      QCOMPARE(rig->dialogs, QStringList{"dial:"});
     else
       QCOMPARE(rig->state.dial.showNumber, shown);
   }
