@@ -499,7 +499,10 @@ void LoginSequence::timerCloseTimer() {
   // FunClose releases the service directory; the login that follows here
   // checks nothing in the database, so it keeps the directory it had.
   const auto directory = serviceDirectory().snapshot();
-  if (m_hooks.funClose) m_hooks.funClose();
+  if (m_hooks.recoveryClose)
+    m_hooks.recoveryClose();
+  else if (m_hooks.funClose)
+    m_hooks.funClose();
   serviceDirectory().publish(directory);
   // What follows is a login again, not a closed console.
   m_state.closing = false;

@@ -68,6 +68,9 @@ struct LoginHooks {
   std::function<void()> funInit;  // FunInit
   std::function<void()> regRead;  // Reg_Read
   std::function<int()> funClose;  // FunClose
+  // FunClose of timerClose: the link is given up for a new login, the
+  // hotkeys stay.
+  std::function<int()> recoveryClose;
   // Steps of the database stage that dress the strip.
   std::function<void()> clearStateColours;     // bAgent_State's gradient
   std::function<void()> registerLoginHotKeys;  // F6/F7/F8/Ctrl+Alt+Z and the hot-spot hints

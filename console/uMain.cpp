@@ -129,6 +129,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   login.funInit = [this] { FunInit(); };
   login.regRead = [this] { Reg_Read(); };
   login.funClose = [this] { return FunClose(); };
+  login.recoveryClose = [this] { return closeConsole(CloseKind::Recovery); };
   login.clearStateColours = [this] { m_view->clearStateColours(); };
   login.registerLoginHotKeys = [this] {
     m_hotKeys->registerLoginKeys(m_state.settings);
@@ -307,6 +308,10 @@ void TfrmMain_MV36_Agent::showLogoutBanner() {
 }
 
 int TfrmMain_MV36_Agent::FunClose() {
+  return closeConsole(CloseKind::Logout);
+}
+
+int TfrmMain_MV36_Agent::closeConsole(CloseKind kind) {
   if (m_closeRunning) return -10;
   m_closeRunning = true;
   struct Running {
@@ -332,7 +337,8 @@ int TfrmMain_MV36_Agent::FunClose() {
   m_state.login.connected = false;
   serviceDirectory().release();
   if (m_partners->tapi()) m_partners->stopTapi();
-  m_hotKeys->unregisterAll();
+  // The login an automatic recovery makes registers no hotkeys: they stay.
+  if (kind == CloseKind::Logout) m_hotKeys->unregisterAll();
 
   showLogoutBanner();
   m_view->lbMonitor->clear();

@@ -21,6 +21,7 @@
 #include "console/uMain.h"
 #include "data/uUserClass.h"
 #include "links/uTelServer.h"
+#include "platform/hotkeys.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/widgets/HotSpotImage.h"
@@ -470,6 +471,44 @@ class TestLogin : public QObject {
     QCOMPARE(st.agent.autoAnswer, false);
     QCOMPARE(st.agent.numberMask, true);
     QCOMPARE(st.agent.autoWaitSec, 10);
+  }
+
+  // After timerClose's recovery the agent has the hotkeys he had: the four
+  // Ctrl+Alt+Win keys and F6, F7, F8 and Ctrl+Alt+Z of his settings, held
+  // by the console and acting on a press.
+  void hotKeysSurviveTheRecovery() {
+    const QString key = "SOFTWARE\\RX730\\CTI Agent_OCX\\HotKey";
+    for (const char *k : {"F6", "F7", "F8", "Dial"})
+      registry::writeString(registry::Root::CurrentUser, key, k, "Y");
+    makeConsole();
+    QCOMPARE(form->fAgent_Login("agent01", "demo1234", "DEMO", "127.0.0.1", "4001"), 1);
+    registry::deleteKey(registry::Root::CurrentUser, key);
+    QTRY_COMPARE_WITH_TIMEOUT(host->texts(30001), QStringList{"1"}, 5000);
+    const QStringList names{"HK_MakeCall", "HK_WaitCall", "HK_Work", "HK_Hangup", "HK_MakeCall2"};
+    QList<int> ids;
+    for (const QString &n : names) {
+      ids << form->hotKeyId(n);
+      QVERIFY2(ids.last() != 0, qPrintable(n));
+    }
+    timer("timerClose")->start(0);
+    QTRY_COMPARE_WITH_TIMEOUT(host->texts(30002).size(), 1, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(host->texts(30001), QStringList({"1", "1"}), 6000);
+    for (int i = 0; i < names.size(); ++i) QCOMPARE(form->hotKeyId(names[i]), ids[i]);
+    // Still the console's: no other window gets them.
+    Recorder other;
+    const QList<QPair<unsigned, unsigned>> keys{{0u, VK_F6},
+                                                {0u, VK_F7},
+                                                {0u, VK_F8},
+                                                {MOD_CONTROL | MOD_ALT, VK_Z},
+                                                {MOD_CONTROL | MOD_ALT | MOD_WIN, VK_RETURN},
+                                                {MOD_CONTROL | MOD_ALT | MOD_WIN, VK_SPACE}};
+    for (int i = 0; i < keys.size(); ++i) {
+      const bool taken = registerHotKey(other.handle(), 0x7100 + i, keys[i].first, keys[i].second);
+      if (taken) unregisterHotKey(other.handle(), 0x7100 + i);
+      QVERIFY2(!taken, qPrintable(QString::number(keys[i].second, 16)));
+    }
+    sendMessage(form->handle(), WM_HOTKEY, ids[3], 0);
+    QVERIFY(logText().contains("] 전화 끊기[F8] 입력"));
   }
 
   // Database stage without a database: each value reaches its own field, a
