@@ -38,6 +38,15 @@ const StateRow *stateRow(int code) {
   return nullptr;
 }
 
+// Counts a modal dialog of the controls while it runs.
+struct DialogScope {
+  int &depth;
+  explicit DialogScope(int &d) : depth(d) { ++depth; }
+  ~DialogScope() { --depth; }
+  DialogScope(const DialogScope &) = delete;
+  DialogScope &operator=(const DialogScope &) = delete;
+};
+
 bool between(int v, int lo, int hi) {
   return v >= lo && v <= hi;
 }
@@ -322,6 +331,7 @@ void CallControls::Agent_MakeCall_MV36(const QString &strTelNo, int iOption) {
     if (changed) changeState(3);
   };
   if (iOption == 1 || iOption == 2) {
+    const DialogScope scope(m_dialogDepth);
     bool dialled;
     if (iOption == 1) {
       const QString preset = dial.defaultCid.isEmpty()
@@ -371,7 +381,11 @@ int CallControls::fMake_Call(const QString &sCaller_Id, const QString &sDnis_Id)
 
 void CallControls::bAgent_TransferClick() {
   m_state.modeText = MODE_MAKECALL_AGENT;
-  const TransferChoice choice = m_hooks.transferDialog();
+  TransferChoice choice;
+  {
+    const DialogScope scope(m_dialogDepth);
+    choice = m_hooks.transferDialog();
+  }
   if (!choice.routingChosen) return;
   QThread::msleep(m_transferPauseMs);
   m_cti.CTI_MQ_AgentChangeState(15);

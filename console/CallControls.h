@@ -146,6 +146,10 @@ class CallControls : public QObject {
   // Milliseconds waited between the transfer dialog and the routing question.
   void setTransferPauseMs(int ms) { m_transferPauseMs = ms; }
 
+  // A dial or transfer dialog of these controls is open: no second one may
+  // start from inside it.
+  bool dialling() const { return m_dialogDepth > 0; }
+
  private:
   void selectState(int target);
   // Sends the state change; a refusal puts the kept state's text back.
@@ -158,6 +162,7 @@ class CallControls : public QObject {
   CallTimers m_timers;
   CallHooks m_hooks;
   int m_transferPauseMs = 500;
+  int m_dialogDepth = 0;  // modal dial and transfer dialogs running
 };
 
 }  // namespace qv
