@@ -374,10 +374,14 @@ LRESULT LoginSequence::fromReceiverId(int id, const Message &m) {
     QMetaObject::invokeMethod(
         this,
         [this, id, m] {
-          if (m_receiver && m_receiver->id == id)
+          if (m_receiver && m_receiver->id == id) {
+            // Its own notice: the thread is leaving run() (only a log line
+            // is left), so the end is never taken for a running receiver.
+            m_receiver->thread->wait();
             m_hooks.dispatch(m);
-          else
+          } else {
             retiredEnded(id);
+          }
         },
         Qt::QueuedConnection);
     return 0;

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QListWidget>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -410,6 +411,56 @@ class TestLogin : public QObject {
       QVERIFY2(!timer(t)->isActive(), t);
     QTest::qWait(1500);
     QCOMPARE(countCode(*sim, 20000), 1);
+  }
+
+  // An end of the receiver nobody asked for (its set-up fails: an address it
+  // cannot connect to) always leads to the recovery: logout, a new login,
+  // a receiver that runs.
+  void receiverSetUpFailureRecovers() {
+    ConsoleState state;
+    LoginData &l = state.login;
+    l.compKey = QStringLiteral("dk01");
+    l.agentId = QStringLiteral("agent01");
+    l.agentPwd = QStringLiteral("pw-01");
+    l.exten = QStringLiteral("4001");
+    l.serverIp = QStringLiteral("127.0.0.1");
+    CtiHooks ch;
+    ch.log = [](const QString &) {};
+    CtiRequestClient cti(state, ch);
+    cti.setRequestPorts(sim->requestPorts()[0], sim->requestPorts()[1]);
+    QTimer autoLogin, mqFail, close, live;
+    std::atomic<bool> breakReceiver{true};
+    QMutex mutex;
+    QStringList lines;
+    std::unique_ptr<LoginSequence> seq;  // before what its hooks use goes away
+    LoginHooks h;
+    h.log = [&](const QString &t) {  // also called on the receiver's thread
+      {
+        QMutexLocker lock(&mutex);
+        lines << t;
+      }
+      // The first login's receiver is given an address it cannot connect to.
+      if (t.startsWith(QStringLiteral("[EVENT]CTI 서버 로그인 성공")) && breakReceiver.exchange(false))
+        state.login.serverIp = QStringLiteral("not an address");
+    };
+    h.dispatch = [&](const Message &m) -> LRESULT {
+      if (m.msg == WM_USER + 90002) seq->OnReceiverEnd();
+      if (m.msg == WM_USER + 30001) seq->OnConnected();
+      return 0;
+    };
+    seq = std::make_unique<LoginSequence>(state, cti, LoginTimers{&autoLogin, &mqFail, &close, &live},
+                                          h);
+    seq->timerAuto_LoginTimer();
+    QCOMPARE(state.login.serverIp, QStringLiteral("not an address"));
+    state.login.serverIp = QStringLiteral("127.0.0.1");  // the receiver keeps its own copy
+    QTRY_COMPARE_WITH_TIMEOUT(countCode(*sim, 22500), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(countCode(*sim, 20000), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(state.login.connected, 5000);
+    QVERIFY(seq->hasReceiver());
+    seq.reset();
+    QMutexLocker lock(&mutex);
+    QVERIFY(lines.filter(QStringLiteral("Main Queue ERROR")).size() == 1);
+    QVERIFY(lines.filter(QStringLiteral("end notice while the receiver runs")).isEmpty());
   }
 
   // The console going away while logged in logs out and joins its receiver.
