@@ -280,6 +280,7 @@ int LoginSequence::fAgent_Login(const QString &sLogin_ID, const QString &sLogin_
   l.stopFlag = false;
   m_timers.mqFail->stop();
   m_timers.close->stop();
+  m_hadLink = false;
   armTimer(m_timers.autoLogin, m_timings.autoLoginMs);
   return 1;
 }
@@ -323,6 +324,7 @@ void LoginSequence::CTI_MQ_Login() {
     l.ctiState = 1;
     l.stopFlag = false;
     l.eventPort = result;
+    m_hadLink = true;
     startReceiver();
     armTimer(m_timers.live, m_timings.liveMs);
     if (m_hooks.hideBanner) m_hooks.hideBanner();
@@ -481,6 +483,10 @@ void LoginSequence::OnLinkLost() {
          12, RED);
   // The waiting-customer dialog, when open, closes here.
   if (m_hooks.hostNotify) m_hooks.hostNotify(30031, {});
+}
+
+bool LoginSequence::recovering() const {
+  return m_state.login.ctiLogin || (m_hadLink && recoveryPending());
 }
 
 bool LoginSequence::recoveryPending() const {

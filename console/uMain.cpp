@@ -319,10 +319,14 @@ int TfrmMain_MV36_Agent::closeConsole(CloseKind kind) {
     ~Running() { flag = false; }
   } running{m_closeRunning};
 
+  // A link being recovered still has an agent on the server: the logout
+  // ends the recovery and logs him out there.
+  const bool recovering = m_login->recovering();
   // After a logout no automatic login may follow, also not one pending for
   // an agent who never got logged in.
   m_login->stopTimers();
-  if (m_state.login.loggedOut()) {
+  if (kind == CloseKind::Logout) m_login->endRecovery();
+  if (m_state.login.loggedOut() && !recovering) {
     showLogoutBanner();
     m_state.login.ctiState = CTI_STATE_LOGGED_OUT;
     return -2;
@@ -331,7 +335,7 @@ int TfrmMain_MV36_Agent::closeConsole(CloseKind kind) {
   ShowListBox(QStringLiteral("== 종료 중---- ==================\r\n"));
   m_state.closing = true;
   m_login->stopReceivers();  // both receivers end within one receive timeout
-  if (m_state.login.ctiLogin) m_cti->CTI_MQ_Logout();
+  if (m_state.login.ctiLogin || recovering) m_cti->CTI_MQ_Logout();
   // Logged out: nothing is left for a later release of the control to undo.
   m_state.login.ctiLogin = false;
   m_state.login.connected = false;

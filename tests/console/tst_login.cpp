@@ -413,6 +413,64 @@ class TestLogin : public QObject {
     QCOMPARE(countCode(*sim, 20000), 1);
   }
 
+  // A logout by hand during an automatic recovery ends the recovery and logs
+  // the agent out on the server; no automatic login follows.
+  void logoutDuringRecovery_data() {
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("link lost (state 31)") << "lost";
+    QTest::newRow("reconnecting (27003)") << "reconnect";
+    QTest::newRow("after timerClose") << "close";
+  }
+  void logoutDuringRecovery() {
+    QFETCH(QString, trigger);
+    makeConsole();
+    ctiLoginAndConnect();
+    if (trigger == "lost") {
+      sendMessage(form->handle(), WM_USER + 30005, 0, 0, ",30005,31");
+      QCOMPARE(form->state().login.ctiState, 31);
+    } else if (trigger == "reconnect") {
+      sendMessage(form->handle(), WM_USER + 27003, 0, 0, ",27003");
+      QVERIFY(timer("timerMQ_Fail")->isActive());
+    } else {
+      timer("timerClose")->start(0);
+      QTRY_COMPARE_WITH_TIMEOUT(host->texts(30002).size(), 1, 4000);
+      QVERIFY(timer("timerAuto_Login")->isActive());
+    }
+    sim->clearReceivedRequests();
+    QCOMPARE(form->FunClose(), 1);
+    QCOMPARE(countCode(*sim, 22500), 1);
+    QCOMPARE(form->state().login.ctiState, 31);
+    for (const char *t : {"timerAuto_Login", "timerMQ_Fail", "timerClose", "timerLive"})
+      QVERIFY2(!timer(t)->isActive(), t);
+    // The receiver's end is no reason to log in again.
+    QTRY_VERIFY_WITH_TIMEOUT(!form->login().hasReceiver(), 5000);
+    QTest::qWait(1500);
+    QCOMPARE(countCode(*sim, 20000), 0);
+    QCOMPARE(countCode(*sim, 22500), 1);
+    QVERIFY(!sim->agent("4001"));
+    // Logged out now: a second logout has nobody to log out.
+    QCOMPARE(form->FunClose(), -2);
+  }
+
+  // A connected agent's logout is never followed by an automatic login,
+  // whatever the server sends meanwhile.
+  void connectedLogoutStaysLoggedOut() {
+    makeConsole();
+    ctiLoginAndConnect();
+    sim->clearReceivedRequests();
+    QCOMPARE(form->FunClose(), 1);
+    QCOMPARE(countCode(*sim, 22500), 1);
+    // The logout's own state events, and the receiver's end.
+    sendMessage(form->handle(), WM_USER + 30005, 0, 0, ",30005,31");
+    QTRY_VERIFY_WITH_TIMEOUT(!form->login().hasReceiver(), 5000);
+    QTest::qWait(1500);
+    for (const char *t : {"timerAuto_Login", "timerMQ_Fail", "timerClose", "timerLive"})
+      QVERIFY2(!timer(t)->isActive(), t);
+    QCOMPARE(countCode(*sim, 20000), 0);
+    QCOMPARE(sim->receivedRequests().size(), 1);
+    QVERIFY(host->texts(30031).isEmpty());  // no link-lost notice either
+  }
+
   // An end of the receiver nobody asked for (its set-up fails: an address it
   // cannot connect to) always leads to the recovery: logout, a new login,
   // a receiver that runs.
