@@ -168,8 +168,10 @@ void TThAgent_ZMQ::run() {
   }
 
   log(QStringLiteral("[Thread]=================================================END========"));
-  postMessage(m_params.console, WM_RECEIVER_END);
+  // Cleared before the notice: the console takes a receiver whose flag is
+  // still set for a running one and would drop the notice.
   if (m_params.running) m_params.running->store(false);
+  postMessage(m_params.console, WM_RECEIVER_END);
   log(QStringLiteral("[ThAgent_ZMQ] Shutdown."));
 }
 

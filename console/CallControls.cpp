@@ -38,6 +38,15 @@ const StateRow *stateRow(int code) {
   return nullptr;
 }
 
+// Counts a modal dialog of the controls while it runs.
+struct DialogScope {
+  int &depth;
+  explicit DialogScope(int &d) : depth(d) { ++depth; }
+  ~DialogScope() { --depth; }
+  DialogScope(const DialogScope &) = delete;
+  DialogScope &operator=(const DialogScope &) = delete;
+};
+
 bool between(int v, int lo, int hi) {
   return v >= lo && v <= hi;
 }
@@ -165,8 +174,15 @@ void CallControls::selectState(int target) {
     setStateCaption(alreadyStateText(target));
     return;
   }
+  changeState(target);
+}
+
+bool CallControls::changeState(int target) {
   setStateCaption(CHANGING);
-  m_cti.CTI_MQ_AgentChangeState(target);
+  if (m_cti.CTI_MQ_AgentChangeState(target) == 1) return true;
+  // Refused: no state event will follow, so the caption shows the state kept.
+  setStateCaption(stateText(m_state.login.ctiState));
+  return false;
 }
 
 void CallControls::mWaitCallClick() {
@@ -189,8 +205,8 @@ void CallControls::mAbsenceClick() {
 }
 
 void CallControls::answer() {
-  m_cti.CTI_MQ_Answer();
-  Hotimage_Visible(2);
+  // A refused answer leaves the answer buttons for another try.
+  if (m_cti.CTI_MQ_Answer() == 1) Hotimage_Visible(2);
 }
 
 void CallControls::bAnswerClick() {
@@ -225,7 +241,7 @@ void CallControls::bAgent_HangupClick() {
     log(QStringLiteral("전화 끊기 통과!!!!"));
     return;
   }
-  if (m_cti.CTI_MQ_Hangup() > 0) {
+  if (m_cti.CTI_MQ_Hangup() == 1) {
     log(QStringLiteral("전화 끊기 성공!!!!"));
     m_state.flags.hold = false;
     m_state.flags.mute = false;
@@ -233,11 +249,11 @@ void CallControls::bAgent_HangupClick() {
 }
 
 void CallControls::bHoldClick() {
-  if (m_cti.CTI_MQ_Hold() > 0) m_state.flags.hold = !m_state.flags.hold;
+  if (m_cti.CTI_MQ_Hold() == 1) m_state.flags.hold = !m_state.flags.hold;
 }
 
 void CallControls::bMuteClick() {
-  if (m_cti.CTI_MQ_Mute() > 0) m_state.flags.mute = !m_state.flags.mute;
+  if (m_cti.CTI_MQ_Mute() == 1) m_state.flags.mute = !m_state.flags.mute;
 }
 
 int CallControls::Hangup_fun() {
@@ -306,22 +322,16 @@ void CallControls::bAgent_List_StateClick() {
 }
 
 void CallControls::Agent_MakeCall_MV36(const QString &strTelNo, int iOption) {
-  // Modes 1 and 2 dial through a dialog of their own.
-  if ((iOption == 1 && !m_hooks.dialDialog) || (iOption == 2 && !m_hooks.extensionTree)) {
-    log(QStringLiteral("[전화걸기] %1 창이 없어 전화를 걸 수 없습니다 (mode %2)")
-            .arg(iOption == 1 ? QStringLiteral("전화걸기") : QStringLiteral("조직도"))
-            .arg(iOption));
-    return;
-  }
   DialValues &dial = m_state.dial;
   dial.showNumber = strTelNo;
   bool changed = false;
-  if (m_state.login.ctiState == 3) {
-    setStateCaption(CHANGING);
-    m_cti.CTI_MQ_AgentChangeState(18);
-    changed = true;
-  }
+  if (m_state.login.ctiState == 3) changed = changeState(18);
+  // Back to waiting when no call goes out after the change to 18.
+  const auto restoreWaiting = [&] {
+    if (changed) changeState(3);
+  };
   if (iOption == 1 || iOption == 2) {
+    const DialogScope scope(m_dialogDepth);
     bool dialled;
     if (iOption == 1) {
       const QString preset = dial.defaultCid.isEmpty()
@@ -332,23 +342,21 @@ void CallControls::Agent_MakeCall_MV36(const QString &strTelNo, int iOption) {
       dialled = m_hooks.extensionTree();
     }
     if (!dialled) {
-      if (changed) {
-        setStateCaption(CHANGING);
-        m_cti.CTI_MQ_AgentChangeState(3);
-      }
+      restoreWaiting();
       return;
     }
   }
   if (mayDial(m_state.login.ctiState)) {
-    m_cti.CTI_MQ_SetCallerID(dial.dialCid);
-    m_cti.CTI_MQ_Makecall(dial.dialNumber, 4, true, 3);
+    // A refused caller ID would present the wrong number: nothing is dialled.
+    if (m_cti.CTI_MQ_SetCallerID(dial.dialCid) != 1 ||
+        m_cti.CTI_MQ_Makecall(dial.dialNumber, 4, true, 3) != 1) {
+      restoreWaiting();
+      return;
+    }
     if (m_state.settings.dialInfoView) {
       const QString text = QStringLiteral("전화걸기 정보 >> 수신번호: %1, 발신번호: %2")
                                .arg(dial.showNumber, dial.dialCid);
-      if (m_hooks.showDialInfo)
-        m_hooks.showDialInfo(text, dial.showNumber, dial.dialCid);
-      else
-        log(QStringLiteral("[전화걸기] 전화걸기 정보 창이 없습니다: ") + text);
+      m_hooks.showDialInfo(text, dial.showNumber, dial.dialCid);
     }
     m_state.login.ctiState = 33;
   } else {
@@ -372,12 +380,12 @@ int CallControls::fMake_Call(const QString &sCaller_Id, const QString &sDnis_Id)
 }
 
 void CallControls::bAgent_TransferClick() {
-  if (!m_hooks.transferDialog) {
-    log(QStringLiteral("[호전환] 호전환 창이 없어 호전환을 할 수 없습니다"));
-    return;
-  }
   m_state.modeText = MODE_MAKECALL_AGENT;
-  const TransferChoice choice = m_hooks.transferDialog();
+  TransferChoice choice;
+  {
+    const DialogScope scope(m_dialogDepth);
+    choice = m_hooks.transferDialog();
+  }
   if (!choice.routingChosen) return;
   QThread::msleep(m_transferPauseMs);
   m_cti.CTI_MQ_AgentChangeState(15);

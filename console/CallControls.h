@@ -76,8 +76,7 @@ struct CallHooks {
   // WM_USER + code to the customer log view.
   std::function<void(unsigned code, LPARAM lParam)> logViewNotify;
 
-  // Dialogs of other parts. An empty hook means the dialog is not in this
-  // build: the control then only logs that it is missing.
+  // Dialogs of other parts; the console sets every one of them.
   // Outbound dial dialog (mode 1), modal; true when the agent dialled.
   std::function<bool(const QString &presetCid)> dialDialog;
   // Extension dial tree (mode 2), modal; true when the agent dialled.
@@ -147,8 +146,14 @@ class CallControls : public QObject {
   // Milliseconds waited between the transfer dialog and the routing question.
   void setTransferPauseMs(int ms) { m_transferPauseMs = ms; }
 
+  // A dial or transfer dialog of these controls is open: no second one may
+  // start from inside it.
+  bool dialling() const { return m_dialogDepth > 0; }
+
  private:
   void selectState(int target);
+  // Sends the state change; a refusal puts the kept state's text back.
+  bool changeState(int target);
   void answer();
   void log(const QString &text) const;
 
@@ -157,6 +162,7 @@ class CallControls : public QObject {
   CallTimers m_timers;
   CallHooks m_hooks;
   int m_transferPauseMs = 500;
+  int m_dialogDepth = 0;  // modal dial and transfer dialogs running
 };
 
 }  // namespace qv

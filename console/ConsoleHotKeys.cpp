@@ -11,6 +11,9 @@ ConsoleHotKeys::~ConsoleHotKeys() {
 }
 
 void ConsoleHotKeys::add(const QString &name, unsigned modifiers, unsigned vk) {
+  // Still held from before (a login after an automatic recovery): kept as it is.
+  for (const Key &k : m_keys)
+    if (k.registered && k.name == name && k.modifiers == modifiers && k.vk == vk) return;
   const uint16_t atom = globalAddAtom(name);
   const bool ok = atom != 0 && registerHotKey(m_window, atom, modifiers, vk);
   m_keys.append(Key{name, atom, modifiers, vk, ok});

@@ -81,8 +81,10 @@ void EventDispatch::log(const QString &text) const {
 }
 
 LRESULT EventDispatch::WndProc(const Message &m) {
-  // A request arriving while a handler waits in a modal box waits its turn.
-  if (m_depth > 0 && isRequest(m.msg)) {
+  // A request arriving while a handler waits in a modal box waits its turn;
+  // a hotkey is the agent's own and acts at once (OnHotKey keeps a second
+  // dial from starting inside the first).
+  if (m_depth > 0 && isRequest(m.msg) && m.msg != WM_HOTKEY) {
     m_pending.append(m);
     return 0;
   }
@@ -242,12 +244,7 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
   if (m_hooks.hostNotify) m_hooks.hostNotify(30003, {});
   log(QStringLiteral("[EVENT]OnRing 전송!!!!"));
 
-  if (m_state.settings.personCallServer) {
-    if (m_hooks.callServers)
-      m_hooks.callServers(ani, dnis, call.serviceNo);
-    else
-      log(QStringLiteral("[EVENT]콜서버 전송 모듈이 없습니다"));
-  }
+  if (m_state.settings.personCallServer) m_hooks.callServers(ani, dnis, call.serviceNo);
 
   m_state.mapOpened = false;
   if (!strCallID.isEmpty() && m_state.settings.callPopup) {
@@ -284,11 +281,7 @@ void EventDispatch::openPopup(bool ringView, const QString &userData) {
   }
   p.linkPosition = int(call.appLink.indexOf(QLatin1Char('1'))) + 1;
   try {
-    if (m_hooks.ringPopup)
-      m_hooks.ringPopup(p);
-    else
-      log(QStringLiteral("[EVENT]Popup CREATE ERROR..!!!!") +
-          QStringLiteral("수신 팝업 창이 없습니다"));
+    m_hooks.ringPopup(p);
   } catch (const std::exception &e) {
     log(QStringLiteral("[EVENT]Popup CREATE ERROR..!!!!") + QString::fromUtf8(e.what()));
   }
@@ -559,9 +552,12 @@ void EventDispatch::OnDialRequest(unsigned m, const QString &text) {
 }
 
 void EventDispatch::OnHotKey(const QString &name) {
+  const bool dialDialogOpen = m_hooks.dialDialogOpen && m_hooks.dialDialogOpen();
+  // Inside another dial or transfer dialog no dial dialog may open.
+  const bool mayOpenDial = !dialDialogOpen && !m_calls.dialling();
   if (name == QLatin1String("HK_MakeCall")) {
     if (m_hooks.bringToFront) m_hooks.bringToFront();
-    if (!(m_hooks.dialDialogOpen && m_hooks.dialDialogOpen())) m_calls.bAgent_MakeCallClick();
+    if (mayOpenDial) m_calls.bAgent_MakeCallClick();
   } else if (name == QLatin1String("HK_WaitCall")) {
     m_calls.mWaitCallClick();
   } else if (name == QLatin1String("HK_Work")) {
@@ -571,9 +567,9 @@ void EventDispatch::OnHotKey(const QString &name) {
     m_calls.bAgent_HangupClick();
   } else if (name == QLatin1String("HK_MakeCall2")) {
     try {
-      if (m_hooks.dialDialogOpen && m_hooks.dialDialogOpen()) {
+      if (dialDialogOpen) {
         if (m_hooks.sendToDialDialog) m_hooks.sendToDialDialog(WM_USER + 100400);
-      } else {
+      } else if (mayOpenDial) {
         m_calls.bAgent_MakeCallClick();
       }
     } catch (...) {

@@ -9,7 +9,8 @@
 // Handlers run one at a time. A request that arrives while a handler waits in
 // a modal box is kept and handled, in arrival order, when that handler
 // returns; CTI events are not kept back (the receiver waits in its send while
-// an event handler runs, so none can arrive then).
+// an event handler runs, so none can arrive then), nor are hotkeys: they act
+// at once, so Ctrl+Alt+Z reaches an open dial dialog.
 //
 // The dispatch shares ConsoleState with the console and reaches widgets,
 // dialogs and the host only through DispatchHooks, so it runs without a window.

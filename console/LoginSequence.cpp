@@ -270,6 +270,7 @@ int LoginSequence::fAgent_Login(const QString &sLogin_ID, const QString &sLogin_
   l.stopFlag = false;
   m_timers.mqFail->stop();
   m_timers.close->stop();
+  m_hadLink = false;
   armTimer(m_timers.autoLogin, m_timings.autoLoginMs);
   return 1;
 }
@@ -313,6 +314,7 @@ void LoginSequence::CTI_MQ_Login() {
     l.ctiState = 1;
     l.stopFlag = false;
     l.eventPort = result;
+    m_hadLink = true;
     startReceiver();
     armTimer(m_timers.live, m_timings.liveMs);
     if (m_hooks.hideBanner) m_hooks.hideBanner();
@@ -364,10 +366,14 @@ LRESULT LoginSequence::fromReceiverId(int id, const Message &m) {
     QMetaObject::invokeMethod(
         this,
         [this, id, m] {
-          if (m_receiver && m_receiver->id == id)
+          if (m_receiver && m_receiver->id == id) {
+            // Its own notice: the thread is leaving run() (only a log line
+            // is left), so the end is never taken for a running receiver.
+            m_receiver->thread->wait();
             m_hooks.dispatch(m);
-          else
+          } else {
             retiredEnded(id);
+          }
         },
         Qt::QueuedConnection);
     return 0;
@@ -469,6 +475,10 @@ void LoginSequence::OnLinkLost() {
   if (m_hooks.hostNotify) m_hooks.hostNotify(30031, {});
 }
 
+bool LoginSequence::recovering() const {
+  return m_state.login.ctiLogin || (m_hadLink && recoveryPending());
+}
+
 bool LoginSequence::recoveryPending() const {
   return m_timers.mqFail->isActive() || m_timers.autoLogin->isActive() ||
          m_timers.close->isActive();
@@ -489,7 +499,10 @@ void LoginSequence::timerCloseTimer() {
   // FunClose releases the service directory; the login that follows here
   // checks nothing in the database, so it keeps the directory it had.
   const auto directory = serviceDirectory().snapshot();
-  if (m_hooks.funClose) m_hooks.funClose();
+  if (m_hooks.recoveryClose)
+    m_hooks.recoveryClose();
+  else if (m_hooks.funClose)
+    m_hooks.funClose();
   serviceDirectory().publish(directory);
   // What follows is a login again, not a closed console.
   m_state.closing = false;

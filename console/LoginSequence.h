@@ -68,6 +68,9 @@ struct LoginHooks {
   std::function<void()> funInit;  // FunInit
   std::function<void()> regRead;  // Reg_Read
   std::function<int()> funClose;  // FunClose
+  // FunClose of timerClose: the link is given up for a new login, the
+  // hotkeys stay.
+  std::function<int()> recoveryClose;
   // Steps of the database stage that dress the strip.
   std::function<void()> clearStateColours;     // bAgent_State's gradient
   std::function<void()> registerLoginHotKeys;  // F6/F7/F8/Ctrl+Alt+Z and the hot-spot hints
@@ -133,6 +136,11 @@ class LoginSequence : public QObject {
   void stopReceivers();
   // FunClose's part: no automatic login may follow a logout.
   void stopTimers();
+  // A link that was up is being recovered: the server may still hold the
+  // agent (link lost, recovery timers running, a re-login pending).
+  bool recovering() const;
+  // A logout by hand: what follows is no recovery.
+  void endRecovery() { m_hadLink = false; }
   // The control goes away: log out of the CTI server when logged in, stop
   // and join the receiver. Idempotent.
   void shutdown();
@@ -165,6 +173,7 @@ class LoginSequence : public QObject {
   bool m_loginRunning = false;
   bool m_agentOptionsLoaded = false;  // by the last database stage
   bool m_shutDown = false;
+  bool m_hadLink = false;  // a CTI login succeeded since the database stage
   std::unique_ptr<Receiver> m_receiver;
   // Receivers told to stop and replaced by a newer login's; freed at their end.
   std::vector<std::unique_ptr<Receiver>> m_retired;

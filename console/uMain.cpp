@@ -129,6 +129,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   login.funInit = [this] { FunInit(); };
   login.regRead = [this] { Reg_Read(); };
   login.funClose = [this] { return FunClose(); };
+  login.recoveryClose = [this] { return closeConsole(CloseKind::Recovery); };
   login.clearStateColours = [this] { m_view->clearStateColours(); };
   login.registerLoginHotKeys = [this] {
     m_hotKeys->registerLoginKeys(m_state.settings);
@@ -307,6 +308,10 @@ void TfrmMain_MV36_Agent::showLogoutBanner() {
 }
 
 int TfrmMain_MV36_Agent::FunClose() {
+  return closeConsole(CloseKind::Logout);
+}
+
+int TfrmMain_MV36_Agent::closeConsole(CloseKind kind) {
   if (m_closeRunning) return -10;
   m_closeRunning = true;
   struct Running {
@@ -314,10 +319,14 @@ int TfrmMain_MV36_Agent::FunClose() {
     ~Running() { flag = false; }
   } running{m_closeRunning};
 
+  // A link being recovered still has an agent on the server: the logout
+  // ends the recovery and logs him out there.
+  const bool recovering = m_login->recovering();
   // After a logout no automatic login may follow, also not one pending for
   // an agent who never got logged in.
   m_login->stopTimers();
-  if (m_state.login.loggedOut()) {
+  if (kind == CloseKind::Logout) m_login->endRecovery();
+  if (m_state.login.loggedOut() && !recovering) {
     showLogoutBanner();
     m_state.login.ctiState = CTI_STATE_LOGGED_OUT;
     return -2;
@@ -326,13 +335,14 @@ int TfrmMain_MV36_Agent::FunClose() {
   ShowListBox(QStringLiteral("== 종료 중---- ==================\r\n"));
   m_state.closing = true;
   m_login->stopReceivers();  // both receivers end within one receive timeout
-  if (m_state.login.ctiLogin) m_cti->CTI_MQ_Logout();
+  if (m_state.login.ctiLogin || recovering) m_cti->CTI_MQ_Logout();
   // Logged out: nothing is left for a later release of the control to undo.
   m_state.login.ctiLogin = false;
   m_state.login.connected = false;
   serviceDirectory().release();
   if (m_partners->tapi()) m_partners->stopTapi();
-  m_hotKeys->unregisterAll();
+  // The login an automatic recovery makes registers no hotkeys: they stay.
+  if (kind == CloseKind::Logout) m_hotKeys->unregisterAll();
 
   showLogoutBanner();
   m_view->lbMonitor->clear();
@@ -619,8 +629,8 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
   dl.consoleGeometry = [this] { return QRect(mapToGlobal(QPoint(0, 0)), size()); };
   dl.historyOpen = [this] { return m_aux && m_aux->panelOpen(); };
   dl.placeCall = [this](const QString &number, const QString &cid) {
-    m_cti->CTI_MQ_SetCallerID(cid);
-    m_cti->CTI_MQ_Makecall(number, 4, true, 3);
+    // A refused caller ID would present the wrong number: nothing is dialled.
+    if (m_cti->CTI_MQ_SetCallerID(cid) == 1) m_cti->CTI_MQ_Makecall(number, 4, true, 3);
   };
   dl.cti = [this] { return m_cti.get(); };
   m_dial = std::make_unique<ConsoleDial>(m_state, this, std::move(dl));

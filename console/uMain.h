@@ -140,6 +140,10 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void bringToFront();
   void addListLine(const QString &line);
   void showLogoutBanner();
+  // FunClose by hand (logout) or for an automatic recovery, which keeps the
+  // hotkeys for the login that follows.
+  enum class CloseKind { Logout, Recovery };
+  int closeConsole(CloseKind kind);
   // The login's rows of the message table.
   void OnLoginEvent(const qv::Message &m);
   QTimer *makeTimer(const char *name, int interval);

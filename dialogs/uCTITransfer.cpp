@@ -525,7 +525,8 @@ void TfrmCTITransfer_MV36::bMakeCallClick() {
     if (who.busy) {
       log(QStringLiteral("==>강제 호전환 사용 // 강제 호전환"));
       result = m_links.transferCallQx ? m_links.transferCallQx(target, who.agentId, 1) : -9;
-      if (result > 0) {
+      // Only an accepted forced transfer may hang up: a refused one keeps the customer.
+      if (result == 1) {
         setButtons(false, true, true);
         if (m_links.hangup) m_links.hangup();
         close();
@@ -546,7 +547,7 @@ void TfrmCTITransfer_MV36::bMakeCallClick() {
     log(QStringLiteral("==>강제 호전환 미사용 // 일반 호전환"));
   }
   result = m_links.transferCall ? m_links.transferCall(target, 1) : -9;
-  if (result > 0) {
+  if (result == 1) {
     setButtons(false, false, false);
     Timer_wait->start();
   } else {

@@ -237,21 +237,11 @@ void TfrmCTI_Agent_State::pmExten_CallClick() {
   m_state->dial.dialNumber = m_selExtension;
   m_state->dial.dialCid = m_state->login.exten;
   m_state->modeText = MODE_MAKECALL_AGENT;
-  if (!m_makeCall) {
-    log(QStringLiteral("[Agent_State] 내선통화 %1: no dial operation connected to the board")
-            .arg(m_selExtension));
-    return;
-  }
   m_makeCall(m_selExtension, 3);
 }
 
 void TfrmCTI_Agent_State::pmTransferClick() {
   if (!m_state) return;
   m_state->modeText = MODE_MAKECALL_AGENT;
-  if (!m_transferDialog) {
-    log(QStringLiteral("[Agent_State] 돌려주기 %1: the transfer dialog is missing")
-            .arg(m_selExtension));
-    return;
-  }
   m_transferDialog(m_selExtension, m_state->call.dnis);
 }

@@ -397,9 +397,12 @@ void TfrmExtension_MakeCall_MV36::N1Click() {
   if (messageBox(text, QStringLiteral("강제 당겨받기"),
                  MB_YESNO | MB_ICONWARNING | MB_SYSTEMMODAL) != IDYES)
     return;
-  if (m_links.changeState) m_links.changeState(3);
+  // Each step only after the one before was accepted: the colleague's call
+  // is hung up only once the customer rings here.
+  if (!m_links.changeState || m_links.changeState(3) != 1) return;
   waitResponsive(200);
-  if (m_links.forceIntercept) m_links.forceIntercept(m_targetAgentId, m_state.login.exten);
+  if (!m_links.forceIntercept || m_links.forceIntercept(m_targetAgentId, m_state.login.exten) != 1)
+    return;
   waitResponsive(1500);
   if (m_links.forceHangup) m_links.forceHangup(m_targetAgentId);
   reject();  // the console places no call

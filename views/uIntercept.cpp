@@ -191,7 +191,7 @@ void TfrmIntercept_MV36::adsg_CIDListButtonClick(int row, int col) {
       if (answer == IDYES) {
         f.interceptBusy = false;
         const int r = m_links.hangup ? m_links.hangup() : -9;
-        if (r <= 0) messageBox(QStringLiteral("전화끊기 실패!!     "), FAILED, MB_OK | BOX);
+        if (r != 1) messageBox(QStringLiteral("전화끊기 실패!!     "), FAILED, MB_OK | BOX);
         f.interceptBusy = true;
         log(QStringLiteral(">>>>>>>>>>>>>>>>[bIntercept]Intercept::::::True"));
       }
@@ -218,7 +218,7 @@ void TfrmIntercept_MV36::adsg_CIDListButtonClick(int row, int col) {
       const QString customer = customerOf(row);
       log(QStringLiteral("당겨받기시작 ==> %1[%2]").arg(customer, m_state.login.agentId));
       const int r = m_links.intercept ? m_links.intercept(customer, m_state.login.agentId, 1) : -9;
-      if (r > 0) {
+      if (r == 1) {
         f.interceptWait = true;
         m_state.modeText = MODE_INTERCEPT_WAIT;
       } else {

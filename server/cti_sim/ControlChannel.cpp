@@ -90,7 +90,8 @@ QString controlHelp() {
       "queue clear | queue list | queue interval MS | silence on|off | agent-list-reply on|off | "
       "drop-replies PORT on|off | "
       "delay-replies MS | settle MS | brackets on|off | end-events 4|6|both | ring-timeout MS | "
-      "login-result CODE | logout-result CODE | push-dial EXT NUMBER [CID] | push-raw FIELD... | "
+      "login-result CODE | logout-result CODE | command-result COMMAND|all CODE | "
+      "command-result off | push-dial EXT NUMBER [CID] | push-raw FIELD... | "
       "restart | quit; \"\" stands for an empty field");
 }
 
@@ -195,6 +196,28 @@ QString executeControl(CtiSimulator &sim, const QString &line, bool *quit) {
       sim.setLoginResult(*code);
     else
       sim.setLogoutResult(*code);
+    return ok();
+  }
+  if (cmd == QLatin1String("command-result")) {
+    if (n == 1 && args.at(0).compare(QLatin1String("off"), Qt::CaseInsensitive) == 0) {
+      sim.clearCommandResults();
+      return ok();
+    }
+    const auto code = n == 2 ? number(args.at(1)) : std::nullopt;
+    std::optional<int> command;
+    if (n == 2) {
+      if (args.at(0).compare(QLatin1String("all"), Qt::CaseInsensitive) == 0) command = 0;
+      for (const CommandInfo &c : commandTable())
+        if (args.at(0) == QString::number(c.code) ||
+            args.at(0).compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0)
+          command = c.code;
+      if (command && (*command == cti::LOGIN || *command == cti::LOGOUT)) command.reset();
+    }
+    if (!command || !code)
+      return err(QStringLiteral(
+          "usage: command-result COMMAND|all CODE (0 = normal) | command-result off; "
+          "login and logout have login-result and logout-result"));
+    sim.setCommandResult(*command, *code);
     return ok();
   }
   if (cmd == QLatin1String("push-dial") && (n == 2 || n == 3))

@@ -134,6 +134,7 @@ class CtiSimulator::Impl {
   int delayMs = 0;
   int loginResult = 0;
   int logoutResult = 0;
+  std::map<int, int> forcedResults;  // command code (0 = every command) -> result
   bool agentListInReply = true;
 
   std::multimap<Clock::time_point, std::function<void()>> timers;
@@ -574,6 +575,9 @@ class CtiSimulator::Impl {
       if (auto a = loggedAgent(r)) removeAgent(a);
       return done(R_DONE);
     }
+    // A forced answer refuses the command before it changes anything.
+    if (auto it = forcedResults.find(r.code); it != forcedResults.end()) return done(it->second);
+    if (auto it = forcedResults.find(0); it != forcedResults.end()) return done(it->second);
     auto a = loggedAgent(r);
     if (!a) return done(R_NOT_LOGGED);
     switch (r.code) {
@@ -1322,6 +1326,17 @@ void CtiSimulator::setRingTimeout(int ms) {
 }
 void CtiSimulator::setLoginResult(int code) {
   d->invoke([&] { d->loginResult = code; });
+}
+void CtiSimulator::setCommandResult(int command, int code) {
+  d->invoke([&] {
+    if (code == 0)
+      d->forcedResults.erase(command);
+    else
+      d->forcedResults[command] = code;
+  });
+}
+void CtiSimulator::clearCommandResults() {
+  d->invoke([&] { d->forcedResults.clear(); });
 }
 void CtiSimulator::setAgentListInReply(bool on) {
   d->invoke([&] { d->agentListInReply = on; });

@@ -123,6 +123,10 @@ class CtiSimulator {
   void setRingTimeout(int ms);
   void setLoginResult(int code);   // forced login result; 0 = normal
   void setLogoutResult(int code);  // logouts answer this and keep the agent; 0 = normal
+  // Requests with this command code (0 = every command but login and
+  // logout) answer `code` and change nothing; 0 lets them through again.
+  void setCommandResult(int command, int code);
+  void clearCommandResults();
   // Off: the agent-list reply carries no records (the list goes out on the
   // event stream only).
   void setAgentListInReply(bool on);

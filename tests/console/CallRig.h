@@ -43,6 +43,11 @@ struct CallRig {
   QList<QList<WaitingCustomerRow>> waitingShown;
   QList<RingPopupData> popups;
   int frontCount = 0;
+  // Dialogs the controls opened ("dial:<preset caller ID>", "tree",
+  // "transfer"); each is cancelled unless a test sets its own hook.
+  QStringList dialogs;
+  QStringList dialInfos;    // captions of the dial information window
+  QStringList callServers;  // "ani,dnis,service" sent to the partner call servers
 
   CallHooks callHooks;
   DispatchHooks dispatchHooks;
@@ -65,6 +70,21 @@ struct CallRig {
       groupBoxes << QStringLiteral("%1,%2,%3").arg(int(a)).arg(int(c)).arg(int(m));
     };
     callHooks.logViewNotify = [this](unsigned code, qintptr l) { logView.append({code, l}); };
+    callHooks.dialDialog = [this](const QString &preset) {
+      dialogs << QStringLiteral("dial:") + preset;
+      return false;
+    };
+    callHooks.extensionTree = [this] {
+      dialogs << QStringLiteral("tree");
+      return false;
+    };
+    callHooks.transferDialog = [this] {
+      dialogs << QStringLiteral("transfer");
+      return TransferChoice{};
+    };
+    callHooks.showDialInfo = [this](const QString &caption, const QString &, const QString &) {
+      dialInfos << caption;
+    };
 
     dispatchHooks.log = callHooks.log;
     dispatchHooks.hostNotify = [this](unsigned code, const QString &) {
@@ -93,6 +113,10 @@ struct CallRig {
     };
     dispatchHooks.ringPopup = [this](const RingPopupData &p) { popups << p; };
     dispatchHooks.bringToFront = [this] { ++frontCount; };
+    dispatchHooks.callServers = [this](const QString &ani, const QString &dnis,
+                                       const QString &service) {
+      callServers << QStringList{ani, dnis, service}.join(QLatin1Char(','));
+    };
   }
 
   // Starts the simulator, logs the agent in and builds the collaborators
@@ -155,6 +179,9 @@ struct CallRig {
     banners.clear();
     queueColours.clear();
     popups.clear();
+    dialogs.clear();
+    dialInfos.clear();
+    callServers.clear();
   }
 
   // A request of this agent as the simulator receives it.

@@ -274,9 +274,9 @@ class TestCallControls : public QObject {
     QTest::addColumn<QString>("logLine");
     QTest::newRow("in a call") << false << true << QStringList{CallRig::req(21300)} << true
                                << "전화 끊기 성공!!!!";
-    // 27011 (no call) is still a result above 0.
-    QTest::newRow("without a call")
-        << false << false << QStringList{CallRig::req(21300)} << true << "전화 끊기 성공!!!!";
+    // 27011 (no call) is a refusal: nothing was hung up.
+    QTest::newRow("without a call") << false << false << QStringList{CallRig::req(21300)} << false
+                                    << "Hangup::[Error]: 전화를 받을 수 없는 상태";
     QTest::newRow("call end already handled")
         << true << true << QStringList() << false << "전화 끊기 통과!!!!";
   }
@@ -318,7 +318,7 @@ class TestCallControls : public QObject {
     QVERIFY(rig->sim.agent("4001")->muted);
   }
 
-  // Only a missing or unusable reply leaves the flags as they were.
+  // No reply at all leaves the flags as they were, as every refusal does.
   void holdWithoutReplyKeepsTheFlag() {
     const int dead = simtest::freePort();
     rig->cti->setRequestPorts(dead, dead);
@@ -326,6 +326,90 @@ class TestCallControls : public QObject {
     QVERIFY(!rig->state.flags.hold);
     rig->calls->bMuteClick();
     QVERIFY(!rig->state.flags.mute);
+  }
+
+  // --- refusals --------------------------------------------------------------------
+
+  // Every control against a server that refuses its command: only 27000 is
+  // done. A refusal sends nothing further, changes no flag, state or button
+  // set, and the caption shows the state kept.
+  void refusedCommands_data() {
+    QTest::addColumn<Action>("control");
+    QTest::addColumn<int>("state");       // console state before
+    QTest::addColumn<bool>("talking");    // a connected call in the simulator
+    QTest::addColumn<int>("refused");     // command the server refuses
+    QTest::addColumn<QList<int>>("sent");  // command codes that go out
+    const Action wait = &CallControls::mWaitCallClick;
+    const Action dialDirect = [](CallControls &c) { c.Agent_MakeCall_MV36("01077778888", 3); };
+    const Action dialByDialog = [](CallControls &c) { c.Agent_MakeCall_MV36("01077778888", 1); };
+    QTest::newRow("state change") << wait << 15 << false << 21200 << QList<int>{21200};
+    QTest::newRow("rest") << Action(&CallControls::mRestClick) << 3 << false << 21200
+                          << QList<int>{21200};
+    QTest::newRow("answer") << Action(&CallControls::bAnswerClick) << 7 << false << 21100
+                            << QList<int>{21100};
+    QTest::newRow("automatic answer") << Action(&CallControls::timerAutoAnswerTimer) << 7 << false
+                                      << 21100 << QList<int>{21100};
+    QTest::newRow("hang-up") << Action(&CallControls::bAgent_HangupClick) << 4 << true << 21300
+                             << QList<int>{21300};
+    QTest::newRow("hold") << Action(&CallControls::bHoldClick) << 4 << true << 21500
+                          << QList<int>{21500};
+    QTest::newRow("mute") << Action(&CallControls::bMuteClick) << 4 << true << 21600
+                          << QList<int>{21600};
+    QTest::newRow("caller ID: no dial") << dialDirect << 15 << false << 22100 << QList<int>{22100};
+    QTest::newRow("dial") << dialDirect << 15 << false << 22200 << QList<int>{22100, 22200};
+    // From waiting the change to 18 was accepted: back to waiting.
+    QTest::newRow("dial from waiting")
+        << dialByDialog << 3 << false << 22200 << QList<int>{21200, 22100, 22200, 21200};
+  }
+  void refusedCommands() {
+    QFETCH(Action, control);
+    QFETCH(int, state);
+    QFETCH(bool, talking);
+    QFETCH(int, refused);
+    QFETCH(QList<int>, sent);
+    rig->callHooks.dialDialog = [this](const QString &) {
+      rig->state.dial.dialNumber = "01077778888";
+      rig->state.dial.dialCid = "0299998888";
+      return true;
+    };
+    rig->rebuild();
+    if (talking) {
+      QVERIFY(!rig->sim.ring("4001", "01012345678", "0215881001").isEmpty());
+      QVERIFY(rig->sim.answer("4001"));
+    }
+    // A refusal code, an ETC error, a code outside the table, no usable reply.
+    for (const int code : {27011, 27099, 27017, 31000, -9}) {
+      rig->clearRecords();
+      rig->sim.setCommandResult(refused, code);
+      rig->state.login.ctiState = state;
+      rig->state.dial = DialValues{};
+      rig->state.dial.dialNumber = "01077778888";
+      rig->state.dial.dialCid = "0299998888";
+      rig->state.settings.dialInfoView = true;
+      // Set, or the hang-up would send nothing; a successful answer or dial clears it.
+      rig->state.hangupHandled = refused != 21300;
+      rig->state.flags.hold = false;
+      rig->state.flags.mute = true;
+      control(*rig->calls);
+      QList<int> codes;
+      for (const sim::RequestRecord &r : rig->sim.receivedRequests()) codes << r.code;
+      QCOMPARE(codes, sent);
+      QCOMPARE(rig->state.login.ctiState, state);
+      QVERIFY(!rig->state.flags.hold);
+      QVERIFY(rig->state.flags.mute);
+      QCOMPARE(rig->state.hangupHandled, refused != 21300);
+      QCOMPARE(rig->buttonSets, QList<int>());
+      QCOMPARE(rig->dialInfos, QStringList());
+      if (refused == 21200) QCOMPARE(rig->captions.last(), stateText(state));
+      // The server's own codes are logged; anything else is a network failure.
+      if ((code >= 27001 && code <= 27024) || code == 27099) {
+        QVERIFY2(!rig->logs.filter("::[").isEmpty(), qPrintable(rig->logs.join('\n')));
+        QVERIFY(rig->banners.isEmpty());
+      } else {
+        QCOMPARE(rig->banners.size(), 1);
+      }
+    }
+    rig->sim.clearCommandResults();
   }
 
   // --- call end -------------------------------------------------------------------
@@ -543,27 +627,6 @@ class TestCallControls : public QObject {
     rig->state.dial.defaultCid.clear();
     rig->calls->Agent_MakeCall_MV36("0101", 1);
     QCOMPARE(preset, QString("0701234567"));
-  }
-
-  // Without the dialogs of dialling and transfer the controls only log.
-  void missingDialogsOnlyLog_data() {
-    QTest::addColumn<Action>("click");
-    QTest::addColumn<QString>("logLine");
-    QTest::newRow("dial button") << Action(&CallControls::bAgent_MakeCallClick)
-                                 << "[전화걸기] 전화걸기 창이 없어 전화를 걸 수 없습니다 (mode 1)";
-    QTest::newRow("extension tree") << Action(&CallControls::bAgent_List_StateClick)
-                                    << "[전화걸기] 조직도 창이 없어 전화를 걸 수 없습니다 (mode 2)";
-    QTest::newRow("transfer") << Action(&CallControls::bAgent_TransferClick)
-                              << "[호전환] 호전환 창이 없어 호전환을 할 수 없습니다";
-  }
-  void missingDialogsOnlyLog() {
-    QFETCH(Action, click);
-    QFETCH(QString, logLine);
-    rig->state.login.ctiState = 3;
-    click(*rig->calls);
-    QVERIFY(rig->sent().isEmpty());
-    QVERIFY2(rig->logs.contains(logLine), qPrintable(rig->logs.join('\n')));
-    QVERIFY(rig->captions.isEmpty());
   }
 
   void makeCallButtonRefused_data() {

@@ -17,6 +17,7 @@
 #include "dialogs/uDialInfo.h"
 #include "dialogs/uDialInfo_2.h"
 #include "dialogs/uMakeCall.h"
+#include "platform/hotkeys.h"
 #include "tests/console/CallRig.h"
 #include "tests/support/TestEnv.h"
 
@@ -74,6 +75,9 @@ class TestConsoleDial : public QObject {
     rig->callHooks.closeDialInfo = [this] { dial->closeDialInfo(); };
     rig->dispatchHooks.dialDialogOpen = [this] { return dial->dialDialogOpen(); };
     rig->dispatchHooks.sendToDialDialog = [this](unsigned m) { dial->sendToDialDialog(m); };
+    rig->dispatchHooks.hotKeyName = [](int id) {
+      return QStringList{"", "HK_MakeCall", "HK_MakeCall2", "HK_Hangup"}.value(id);
+    };
     QVERIFY(rig->start());
   }
   void cleanupTestCase() {
@@ -82,6 +86,9 @@ class TestConsoleDial : public QObject {
   }
 
   void init() {
+    // The agent waits on the server too, whatever a test before dialled.
+    rig->sim.hangup("4001");
+    rig->sim.setAgentState("4001", 3);
     rig->clearRecords();
     boxes->clear();
     historyOpen = false;
@@ -270,6 +277,39 @@ class TestConsoleDial : public QObject {
     QCOMPARE(again, QString("0298765432"));
     QCOMPARE(rig->frontCount, 2);
     QCOMPARE(rig->sent(), (QStringList{CallRig::req(21200, "18"), CallRig::req(21200, "3")}));
+  }
+
+  // Through the window procedure: Ctrl+Alt+Win+Enter opens the dial dialog;
+  // while it runs Ctrl+Alt+Z reaches it at once (101424 takes the
+  // clipboard's number again) and F8 hangs up at once, not after it closes.
+  void hotKeysReachTheOpenDialDialog() {
+    const auto hotKey = [this](int id) { rig->dispatch->WndProc(Message{WM_HOTKEY, WPARAM(id)}); };
+    rig->state.settings.dialOption = 1;
+    rig->state.hangupHandled = false;
+    const int front = rig->frontCount;
+    QGuiApplication::clipboard()->setText(QStringLiteral("문의 010-3333-4444"));
+    QString first, again;
+    QStringList sentInside;
+    int pendingInside = -1;
+    whenDialogOpen([&](TfrmMakeCall_MV36 *d) {
+      first = d->eDialNum->text();
+      QGuiApplication::clipboard()->setText(QStringLiteral("02-9876-5432"));
+      hotKey(2);
+      again = d->eDialNum->text();
+      hotKey(3);
+      hotKey(1);  // open already: no second dialog
+      sentInside = rig->sent();
+      pendingInside = rig->dispatch->pendingMessages();
+      d->reject();
+    });
+    hotKey(1);
+    QCOMPARE(first, QString("01033334444"));
+    QCOMPARE(again, QString("0298765432"));
+    QCOMPARE(sentInside, (QStringList{CallRig::req(21200, "18"), CallRig::req(21300)}));
+    QCOMPARE(pendingInside, 0);
+    QCOMPARE(rig->frontCount, front + 2);
+    QCOMPARE(rig->sent(), (QStringList{CallRig::req(21200, "18"), CallRig::req(21300),
+                                       CallRig::req(21200, "3")}));
   }
 
   // Screenshots for the README.

@@ -272,6 +272,49 @@ class TestCtiMq : public QObject {
     QCOMPARE(con.stopLive, QTest::currentDataTag() == QByteArray("Logout") ? 1 : 0);
   }
 
+  // Every command the console sends, refused by the simulator: the method
+  // returns the code (never 1), a success's extra action does not happen,
+  // and the code is logged, or is a network failure when it is none of the
+  // server's.
+  void refusedBySimulator_data() {
+    QTest::addColumn<Cmd>("cmd");
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("code");
+    for (const CommandRow &r : commandRows()) {
+      const int command = r.text.section(QLatin1Char(','), 0, 0).toInt();
+      if (command == 20000 || command == 22500) continue;  // their own tables
+      for (const int code : {27005, 27099, 27030, -9})
+        QTest::addRow("%s %d", r.name, code) << r.cmd << command << code;
+    }
+  }
+  void refusedBySimulator() {
+    QFETCH(Cmd, cmd);
+    QFETCH(int, command);
+    QFETCH(int, code);
+    auto sim = startSim();
+    QVERIFY(sim);
+    FakeConsole con;
+    con.usePorts(sim->requestPorts().at(0), sim->requestPorts().at(1));
+    QVERIFY(con.client->CTI_MQ_Login() >= sim->config().eventPortFirst);
+    sim->setCommandResult(command, code);
+    sim->clearReceivedRequests();
+    con.clear();
+    con.state.hangupHandled = true;
+    con.state.login.liveFailCount = 0;
+    QCOMPARE(cmd(*con.client), code);
+    QCOMPARE(sim->receivedRequests().size(), 1);
+    QVERIFY(con.state.hangupHandled);
+    QVERIFY(con.events.filter(QRegularExpression("^list:")).isEmpty());
+    if (command == 22600) {
+      QCOMPARE(con.state.login.liveFailCount, 1);
+    } else if (code == 27005 || code == 27099) {
+      QCOMPARE(con.logs.filter("::[").size(), 1);
+      QVERIFY(con.banners.isEmpty());
+    } else {
+      QCOMPARE(con.banners.size(), 1);
+    }
+  }
+
   // The result interpretation: log line, banner, returned code.
   void failureResults_data() {
     QTest::addColumn<Cmd>("cmd");

@@ -16,6 +16,9 @@
 using namespace qv;
 using test::CallRig;
 
+Q_DECLARE_METATYPE(std::function<void(CallControls &)>)
+using Action = std::function<void(CallControls &)>;
+
 namespace {
 
 // The agent's services: two, the second one with a partner link.
@@ -886,7 +889,7 @@ class TestEventDispatch : public QObject {
     QCOMPARE(Reg_ReadString(REG_BASE + "\\OutboundCID", "LAST_TRY_CID"),
              sent.isEmpty() ? QString() : QString("0212345678"));
     if (sent.isEmpty())
-      QVERIFY(rig->logs.contains("[전화걸기] 전화걸기 창이 없어 전화를 걸 수 없습니다 (mode 1)"));
+      QCOMPARE(rig->dialogs, QStringList{"dial:"});
     else
       QCOMPARE(rig->state.dial.showNumber, shown);
   }
@@ -960,6 +963,72 @@ class TestEventDispatch : public QObject {
     QCOMPARE(insideState, 15);
     QCOMPARE(rig->dispatch->pendingMessages(), 0);
     QCOMPARE(rig->sent(), QStringList({CallRig::req(21200, "11"), CallRig::req(21200, "12")}));
+  }
+
+  // A hotkey is never held back behind a modal box: it acts at once.
+  void hotKeysActInsideTheModalBox() {
+    rig->dispatchHooks.hotKeyName = [](int id) {
+      return id == 1 ? QStringLiteral("HK_WaitCall") : QStringLiteral("HK_Hangup");
+    };
+    rig->rebuild();
+    rig->state.login.ctiState = 9;  // dialling is refused with a box
+    rig->state.hangupHandled = false;
+    rig->state.dial.dialNumber = "0101";
+    rig->state.dial.dialCid = "0202";
+    QStringList sentInside;
+    int pendingInside = -1;
+    setMessageBoxResponder([&](const MsgBoxRequest &) {
+      rig->dispatch->WndProc(Message{WM_HOTKEY, 1, 0, {}});
+      rig->dispatch->WndProc(Message{WM_HOTKEY, 2, 0, {}});
+      pendingInside = rig->dispatch->pendingMessages();
+      sentInside = rig->sent();
+      return IDOK;
+    });
+    rig->send(msg::DIAL);
+    setMessageBoxResponder(nullptr);
+    QCOMPARE(pendingInside, 0);
+    QCOMPARE(sentInside, QStringList({CallRig::req(21200, "3"), CallRig::req(21300)}));
+    QCOMPARE(rig->sent(), sentInside);
+  }
+
+  // Inside the extension tree or the transfer dialog a dial hotkey opens no
+  // dial dialog, neither then nor afterwards; the console comes to the front.
+  void dialHotKeyInsideAnotherDialogOpensNothing_data() {
+    QTest::addColumn<Action>("open");
+    QTest::addColumn<QString>("dialog");
+    QTest::newRow("extension tree") << Action(&CallControls::bAgent_List_StateClick) << "tree";
+    QTest::newRow("transfer") << Action(&CallControls::bAgent_TransferClick) << "transfer";
+  }
+  void dialHotKeyInsideAnotherDialogOpensNothing() {
+    QFETCH(Action, open);
+    QFETCH(QString, dialog);
+    rig->dispatchHooks.hotKeyName = [](int id) {
+      return id == 1 ? QStringLiteral("HK_MakeCall") : QStringLiteral("HK_MakeCall2");
+    };
+    const auto press = [this] {
+      rig->dispatch->WndProc(Message{WM_HOTKEY, 1, 0, {}});
+      rig->dispatch->WndProc(Message{WM_HOTKEY, 2, 0, {}});
+    };
+    rig->callHooks.extensionTree = [&] {
+      rig->dialogs << "tree";
+      press();
+      return false;
+    };
+    rig->callHooks.transferDialog = [&] {
+      rig->dialogs << "transfer";
+      press();
+      return TransferChoice{};
+    };
+    rig->rebuild();
+    rig->state.login.ctiState = 15;
+    open(*rig->calls);
+    QCOMPARE(rig->dialogs, QStringList{dialog});
+    QCOMPARE(rig->frontCount, 1);
+    QCOMPARE(rig->dispatch->pendingMessages(), 0);
+    // Afterwards the hotkey opens the dial dialog as ever.
+    rig->dispatch->WndProc(Message{WM_HOTKEY, 1, 0, {}});
+    QCOMPARE(rig->dialogs.size(), 2);
+    QVERIFY(rig->dialogs.at(1).startsWith("dial:"));
   }
 
   // An error inside a handler is logged with the message number.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QListWidget>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QTableWidget>
 #include <QTcpServer>
@@ -21,6 +22,7 @@
 #include "console/uMain.h"
 #include "data/uUserClass.h"
 #include "links/uTelServer.h"
+#include "platform/hotkeys.h"
 #include "platform/msgbox.h"
 #include "platform/registry.h"
 #include "platform/widgets/HotSpotImage.h"
@@ -411,6 +413,114 @@ class TestLogin : public QObject {
     QCOMPARE(countCode(*sim, 20000), 1);
   }
 
+  // A logout by hand during an automatic recovery ends the recovery and logs
+  // the agent out on the server; no automatic login follows.
+  void logoutDuringRecovery_data() {
+    QTest::addColumn<QString>("trigger");
+    QTest::newRow("link lost (state 31)") << "lost";
+    QTest::newRow("reconnecting (27003)") << "reconnect";
+    QTest::newRow("after timerClose") << "close";
+  }
+  void logoutDuringRecovery() {
+    QFETCH(QString, trigger);
+    makeConsole();
+    ctiLoginAndConnect();
+    if (trigger == "lost") {
+      sendMessage(form->handle(), WM_USER + 30005, 0, 0, ",30005,31");
+      QCOMPARE(form->state().login.ctiState, 31);
+    } else if (trigger == "reconnect") {
+      sendMessage(form->handle(), WM_USER + 27003, 0, 0, ",27003");
+      QVERIFY(timer("timerMQ_Fail")->isActive());
+    } else {
+      timer("timerClose")->start(0);
+      QTRY_COMPARE_WITH_TIMEOUT(host->texts(30002).size(), 1, 4000);
+      QVERIFY(timer("timerAuto_Login")->isActive());
+    }
+    sim->clearReceivedRequests();
+    QCOMPARE(form->FunClose(), 1);
+    QCOMPARE(countCode(*sim, 22500), 1);
+    QCOMPARE(form->state().login.ctiState, 31);
+    for (const char *t : {"timerAuto_Login", "timerMQ_Fail", "timerClose", "timerLive"})
+      QVERIFY2(!timer(t)->isActive(), t);
+    // The receiver's end is no reason to log in again.
+    QTRY_VERIFY_WITH_TIMEOUT(!form->login().hasReceiver(), 5000);
+    QTest::qWait(1500);
+    QCOMPARE(countCode(*sim, 20000), 0);
+    QCOMPARE(countCode(*sim, 22500), 1);
+    QVERIFY(!sim->agent("4001"));
+    // Logged out now: a second logout has nobody to log out.
+    QCOMPARE(form->FunClose(), -2);
+  }
+
+  // A connected agent's logout is never followed by an automatic login,
+  // whatever the server sends meanwhile.
+  void connectedLogoutStaysLoggedOut() {
+    makeConsole();
+    ctiLoginAndConnect();
+    sim->clearReceivedRequests();
+    QCOMPARE(form->FunClose(), 1);
+    QCOMPARE(countCode(*sim, 22500), 1);
+    // The logout's own state events, and the receiver's end.
+    sendMessage(form->handle(), WM_USER + 30005, 0, 0, ",30005,31");
+    QTRY_VERIFY_WITH_TIMEOUT(!form->login().hasReceiver(), 5000);
+    QTest::qWait(1500);
+    for (const char *t : {"timerAuto_Login", "timerMQ_Fail", "timerClose", "timerLive"})
+      QVERIFY2(!timer(t)->isActive(), t);
+    QCOMPARE(countCode(*sim, 20000), 0);
+    QCOMPARE(sim->receivedRequests().size(), 1);
+    QVERIFY(host->texts(30031).isEmpty());  // no link-lost notice either
+  }
+
+  // An end of the receiver nobody asked for (its set-up fails: an address it
+  // cannot connect to) always leads to the recovery: logout, a new login,
+  // a receiver that runs.
+  void receiverSetUpFailureRecovers() {
+    ConsoleState state;
+    LoginData &l = state.login;
+    l.compKey = QStringLiteral("dk01");
+    l.agentId = QStringLiteral("agent01");
+    l.agentPwd = QStringLiteral("pw-01");
+    l.exten = QStringLiteral("4001");
+    l.serverIp = QStringLiteral("127.0.0.1");
+    CtiHooks ch;
+    ch.log = [](const QString &) {};
+    CtiRequestClient cti(state, ch);
+    cti.setRequestPorts(sim->requestPorts()[0], sim->requestPorts()[1]);
+    QTimer autoLogin, mqFail, close, live;
+    std::atomic<bool> breakReceiver{true};
+    QMutex mutex;
+    QStringList lines;
+    std::unique_ptr<LoginSequence> seq;  // before what its hooks use goes away
+    LoginHooks h;
+    h.log = [&](const QString &t) {  // also called on the receiver's thread
+      {
+        QMutexLocker lock(&mutex);
+        lines << t;
+      }
+      // The first login's receiver is given an address it cannot connect to.
+      if (t.startsWith(QStringLiteral("[EVENT]CTI 서버 로그인 성공")) && breakReceiver.exchange(false))
+        state.login.serverIp = QStringLiteral("not an address");
+    };
+    h.dispatch = [&](const Message &m) -> LRESULT {
+      if (m.msg == WM_USER + 90002) seq->OnReceiverEnd();
+      if (m.msg == WM_USER + 30001) seq->OnConnected();
+      return 0;
+    };
+    seq = std::make_unique<LoginSequence>(state, cti, LoginTimers{&autoLogin, &mqFail, &close, &live},
+                                          h);
+    seq->timerAuto_LoginTimer();
+    QCOMPARE(state.login.serverIp, QStringLiteral("not an address"));
+    state.login.serverIp = QStringLiteral("127.0.0.1");  // the receiver keeps its own copy
+    QTRY_COMPARE_WITH_TIMEOUT(countCode(*sim, 22500), 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(countCode(*sim, 20000), 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(state.login.connected, 5000);
+    QVERIFY(seq->hasReceiver());
+    seq.reset();
+    QMutexLocker lock(&mutex);
+    QVERIFY(lines.filter(QStringLiteral("Main Queue ERROR")).size() == 1);
+    QVERIFY(lines.filter(QStringLiteral("end notice while the receiver runs")).isEmpty());
+  }
+
   // The console going away while logged in logs out and joins its receiver.
   void endOfConsoleLogsOut() {
     makeConsole();
@@ -470,6 +580,44 @@ class TestLogin : public QObject {
     QCOMPARE(st.agent.autoAnswer, false);
     QCOMPARE(st.agent.numberMask, true);
     QCOMPARE(st.agent.autoWaitSec, 10);
+  }
+
+  // After timerClose's recovery the agent has the hotkeys he had: the four
+  // Ctrl+Alt+Win keys and F6, F7, F8 and Ctrl+Alt+Z of his settings, held
+  // by the console and acting on a press.
+  void hotKeysSurviveTheRecovery() {
+    const QString key = "SOFTWARE\\RX730\\CTI Agent_OCX\\HotKey";
+    for (const char *k : {"F6", "F7", "F8", "Dial"})
+      registry::writeString(registry::Root::CurrentUser, key, k, "Y");
+    makeConsole();
+    QCOMPARE(form->fAgent_Login("agent01", "demo1234", "DEMO", "127.0.0.1", "4001"), 1);
+    registry::deleteKey(registry::Root::CurrentUser, key);
+    QTRY_COMPARE_WITH_TIMEOUT(host->texts(30001), QStringList{"1"}, 5000);
+    const QStringList names{"HK_MakeCall", "HK_WaitCall", "HK_Work", "HK_Hangup", "HK_MakeCall2"};
+    QList<int> ids;
+    for (const QString &n : names) {
+      ids << form->hotKeyId(n);
+      QVERIFY2(ids.last() != 0, qPrintable(n));
+    }
+    timer("timerClose")->start(0);
+    QTRY_COMPARE_WITH_TIMEOUT(host->texts(30002).size(), 1, 4000);
+    QTRY_COMPARE_WITH_TIMEOUT(host->texts(30001), QStringList({"1", "1"}), 6000);
+    for (int i = 0; i < names.size(); ++i) QCOMPARE(form->hotKeyId(names[i]), ids[i]);
+    // Still the console's: no other window gets them.
+    Recorder other;
+    const QList<QPair<unsigned, unsigned>> keys{{0u, VK_F6},
+                                                {0u, VK_F7},
+                                                {0u, VK_F8},
+                                                {MOD_CONTROL | MOD_ALT, VK_Z},
+                                                {MOD_CONTROL | MOD_ALT | MOD_WIN, VK_RETURN},
+                                                {MOD_CONTROL | MOD_ALT | MOD_WIN, VK_SPACE}};
+    for (int i = 0; i < keys.size(); ++i) {
+      const bool taken = registerHotKey(other.handle(), 0x7100 + i, keys[i].first, keys[i].second);
+      if (taken) unregisterHotKey(other.handle(), 0x7100 + i);
+      QVERIFY2(!taken, qPrintable(QString::number(keys[i].second, 16)));
+    }
+    sendMessage(form->handle(), WM_HOTKEY, ids[3], 0);
+    QVERIFY(logText().contains("] 전화 끊기[F8] 입력"));
   }
 
   // Database stage without a database: each value reaches its own field, a

@@ -700,6 +700,20 @@ class TestCtiSimServer : public QObject {
                                        << "ERR";
     QTest::newRow("logout result missing") << "logout-result"
                                            << "ERR";
+    QTest::newRow("command result by name") << "command-result TransferCall 27005"
+                                            << "OK";
+    QTest::newRow("command result by code") << "command-result 21200 -9"
+                                            << "OK";
+    QTest::newRow("command result all") << "command-result all 27099"
+                                        << "OK";
+    QTest::newRow("command result off") << "command-result off"
+                                        << "OK";
+    QTest::newRow("command result login") << "command-result Login 27001"
+                                          << "ERR";
+    QTest::newRow("command result unknown") << "command-result Dance 27001"
+                                            << "ERR";
+    QTest::newRow("command result no code") << "command-result Hold"
+                                            << "ERR";
     QTest::newRow("status") << "status"
                             << "OK req=";
     QTest::newRow("agents") << "agents"
@@ -725,6 +739,32 @@ class TestCtiSimServer : public QObject {
     }
     QVERIFY(!quit);
     QVERIFY(!answer.contains(QLatin1Char('\n')));
+  }
+
+  // command-result: the chosen command answers the chosen code and changes
+  // nothing; "all" covers every other command but login and logout; 0 or
+  // "off" lets them through again.
+  void forcedCommandResult() {
+    auto sub = loginWithStream();
+    QVERIFY(sub);
+    const int before = sim->agent("4001")->state;
+    QCOMPARE(executeControl(*sim, "command-result TransferCall 27005"), QString("OK"));
+    QCOMPARE(executeControl(*sim, "command-result 21200 -9"), QString("OK"));
+    QCOMPARE(request(21700, "agent01,4001,4002,1"), 27005);
+    QCOMPARE(request(21200, "agent01,4001,11"), -9);
+    QCOMPARE(sim->agent("4001")->state, before);
+    QCOMPARE(request(22600, "agent01,4001"), 27000);  // the others as ever
+    QCOMPARE(executeControl(*sim, "command-result 21200 0"), QString("OK"));
+    QCOMPARE(request(21200, "agent01,4001,11"), 27000);
+    QCOMPARE(sim->agent("4001")->state, 11);
+    QCOMPARE(executeControl(*sim, "command-result all 27099"), QString("OK"));
+    QCOMPARE(request(22600, "agent01,4001"), 27099);
+    QCOMPARE(request(21700, "agent01,4001,4002,1"), 27005);  // its own code first
+    QCOMPARE(request(22500, "agent01,4001"), 27000);         // logout is not covered
+    QVERIFY(!sim->agent("4001"));
+    QCOMPARE(executeControl(*sim, "command-result off"), QString("OK"));
+    QVERIFY(loginWithStream());
+    QCOMPARE(request(22600, "agent01,4001"), 27000);
   }
 
   // The demo site: colleagues from the roster are on the state stream and in

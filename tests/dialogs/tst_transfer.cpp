@@ -234,8 +234,8 @@ class TestTransfer : public QObject {
   }
 
   // An extension that is in the database but that no agent list entry
-  // carries counts as not busy: the plain request goes out. The server's
-  // refusal (27009) is a result above 0, which the dialog takes as accepted.
+  // carries counts as not busy: the plain request goes out. The server
+  // refuses it (27009): the dialog is choosing again.
   void unknownExtensionNotBusy() {
     QVERIFY(rig->inCall());
     rig->call.state.settings.busyQueue = false;
@@ -248,8 +248,8 @@ class TestTransfer : public QObject {
     QCOMPARE(rig->call.sent().last(), test::CallRig::req(TRANSFER, "4100,1"));
     QVERIFY(rig->call.logs.contains("==>강제 호전환 미사용 // 일반 호전환"));
     QVERIFY(rig->call.logs.contains("TransferCall::[Error]: 폰연결이 되어 있지 않은 상담원 계정"));
-    QCOMPARE(buttons(d), QString("000"));
-    QVERIFY(d->Timer_wait->isActive());
+    QCOMPARE(buttons(d), QString("100"));
+    QVERIFY(!d->Timer_wait->isActive());
   }
 
   // A request without a reply is not accepted: the dialog is choosing again.
@@ -344,6 +344,44 @@ class TestTransfer : public QObject {
     const bool taken = codes.contains(TRANSFER) || codes.contains(TRANSFER_QX);
     QCOMPARE(taken, box.boxes().isEmpty());
     QCOMPARE(offered, taken);
+  }
+
+  // A refused transfer, forced or plain, keeps the customer: nothing is hung
+  // up, the dialog stays open offering the request again, and "호전환 완료"
+  // never comes on.
+  void refusedTransfer_data() {
+    QTest::addColumn<bool>("forced");
+    QTest::addColumn<int>("code");
+    for (const bool forced : {true, false})
+      for (const int code : {27005, 27099, 27017, -9})
+        QTest::addRow("%s %d", forced ? "forced" : "plain", code) << forced << code;
+  }
+  void refusedTransfer() {
+    QFETCH(bool, forced);
+    QFETCH(int, code);
+    Colleague b;
+    QVERIFY(b.login(rig->call.sim, "agent02", "4002"));
+    if (forced) {
+      QVERIFY(!rig->call.sim.ring("4002", "01099990000", "0215881002").isEmpty());
+      QVERIFY(rig->call.sim.answer("4002"));
+      QVERIFY(rig->call.sim.setAgentState("4002", 5));
+    } else {
+      QVERIFY(rig->call.sim.setAgentState("4002", 3));
+    }
+    QVERIFY(rig->inCall(CUSTOMER));
+    rig->call.state.settings.busyQueue = forced;
+    rig->call.sim.setCommandResult(forced ? TRANSFER_QX : TRANSFER, code);
+    auto *d = open("4002");
+    clear();
+    test::MsgBoxRecorder box;
+    d->bMakeCall->click();
+    QCOMPARE(rig->codes(), QList<int>({AGENT_LIST, forced ? TRANSFER_QX : TRANSFER}));
+    QVERIFY(box.boxes().isEmpty());
+    QVERIFY(d->isVisible());
+    QCOMPARE(buttons(d), QString("100"));
+    QVERIFY(!d->Timer_wait->isActive());
+    QCOMPARE(rig->call.sim.agent("4001")->ani, CUSTOMER);  // still talking with him
+    QVERIFY(!rig->call.sim.agent("4001")->callId.isEmpty());
   }
 
   // --- request, consult, complete or take back --------------------------------

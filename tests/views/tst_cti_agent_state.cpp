@@ -315,19 +315,6 @@ class TestCtiAgentState : public QObject {
     r.closeMenu();
   }
 
-  void extensionCallWithoutTheDialOperationIsLogged() {
-    Rig r;
-    r.board.setMakeCall(nullptr);
-    r.feed(2, {agent(1, 3), agent(2, 3)});
-    sendMessage(r.board.handle(), LOGIN_EVENT);
-    r.board.ShowAgentStateTiles();
-    r.rightClick(1);
-    r.board.pmExten_Call->trigger();
-    QVERIFY(
-        r.logs().contains("[Agent_State] 내선통화 2002: no dial operation connected to the board"));
-    r.closeMenu();
-  }
-
   void transferOpensTheDialogPresetToTheColleague() {
     Rig r;
     r.caption = "상담중";
@@ -338,13 +325,10 @@ class TestCtiAgentState : public QObject {
     r.board.ShowAgentStateTiles();
     r.rightClick(1);
     QVERIFY(r.board.pmTransfer->isVisible());
-    // No dialog yet: said so, nothing faked.
-    r.board.pmTransfer->trigger();
-    QVERIFY(r.logs().contains("[Agent_State] 돌려주기 2002: the transfer dialog is missing"));
-    QCOMPARE(r.state.modeText, MODE_MAKECALL_AGENT);
     r.board.setTransferDialog(
         [&](const QString &ext, const QString &cid) { opened << ext << cid; });
     r.board.pmTransfer->trigger();
+    QCOMPARE(r.state.modeText, MODE_MAKECALL_AGENT);
     QCOMPARE(opened, (QStringList{"2002", "15881234"}));
     QVERIFY(r.calls.isEmpty());
     r.closeMenu();

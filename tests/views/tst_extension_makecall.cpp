@@ -358,6 +358,43 @@ class TestExtensionMakeCall : public QObject {
     rig->sim.setAgentState("4003", 3);
   }
 
+  // A refused step of the forced pick-up ends it there: the colleague's call
+  // is never hung up before the customer rings here, and the dialog stays.
+  void forcePickupStepRefused_data() {
+    QTest::addColumn<int>("refused");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QList<int>>("sent");
+    for (const int code : {27010, 27099, 27017, -9}) {
+      QTest::addRow("own state %d", code) << 21200 << code << QList<int>{21200};
+      QTest::addRow("intercept %d", code) << 21900 << code << QList<int>{21200, 21900};
+    }
+  }
+  void forcePickupStepRefused() {
+    QFETCH(int, refused);
+    QFETCH(int, code);
+    QFETCH(QList<int>, sent);
+    QVERIFY(!rig->sim.ring("4003", "01012340000", "0215881001").isEmpty());
+    QVERIFY(rig->sim.answer("4003"));
+    rig->state.agent.agentLevel = QStringLiteral("6");
+    QPointer<TfrmExtension_MakeCall_MV36> d = open();
+    QSignalSpy rejected(d.data(), &QDialog::rejected);
+    QVERIFY(d->TreeView1ContextPopup(node(d, "최수아(4003)")));
+    rig->clearRecords();
+    rig->sim.setCommandResult(refused, code);
+    boxes->queueAnswer(IDYES);
+    d->N1->trigger();
+    rig->sim.clearCommandResults();
+    QList<int> codes;
+    for (const sim::RequestRecord &r : rig->sim.receivedRequests()) codes << r.code;
+    QCOMPARE(codes, sent);
+    QCOMPARE(rejected.count(), 0);
+    QVERIFY(d && d->isVisible());
+    QCOMPARE(rig->sim.agent("4003")->ani, QString("01012340000"));  // still talking
+    rig->sim.hangup("4003");
+    rig->sim.setAgentState("4001", 3);
+    rig->sim.setAgentState("4003", 3);
+  }
+
   // Not in a state that may dial: no pick-up at all.
   void forcePickupRefusedWhileBusy() {
     rig->state.agent.agentLevel = QStringLiteral("6");

@@ -201,17 +201,36 @@ class TestIntercept : public QObject {
     QCOMPARE(rig->sent(), QStringList{interceptReq(SECOND)});
   }
 
+  // A hang-up that is not done (no reply, or any result but 27000) shows the
+  // failure; the dialog stays for another try.
+  void hangupFailureShown_data() {
+    QTest::addColumn<int>("code");  // 0: no reply
+    QTest::newRow("no reply") << 0;
+    QTest::newRow("27011 refused") << 27011;
+    QTest::newRow("27099") << 27099;
+    QTest::newRow("unknown code") << 27017;
+    QTest::newRow("unusable reply") << -9;
+  }
   void hangupFailureShown() {
+    QFETCH(int, code);
+    QVERIFY(!rig->sim.ring("4001", "01033330003", "0215881001").isEmpty());
+    QVERIFY(rig->sim.answer("4001"));
     rig->state.settings.waitCallAutoDisplayBusy = false;
-    rig->state.login.ctiState = 4;  // the server has no call for the agent
+    rig->state.login.ctiState = 4;
     queueInfo();
-    for (int port : rig->sim.requestPorts()) QVERIFY(rig->sim.dropReplies(port, true));
+    if (code == 0) {
+      for (int port : rig->sim.requestPorts()) QVERIFY(rig->sim.dropReplies(port, true));
+    } else {
+      rig->sim.setCommandResult(HANGUP, code);
+    }
     test::MsgBoxRecorder box(IDYES);
     rowButton(dialog(), 0, 2)->click();
     QCOMPARE(box.boxes().size(), 2);
     QCOMPARE(box.boxes()[1].text, QString("전화끊기 실패!!     "));
     QCOMPARE(box.boxes()[1].caption, QString("실패!"));
     QVERIFY(dialog()->isVisible());
+    QVERIFY(rig->state.flags.interceptBusy);
+    if (code != 0) QVERIFY(!rig->sim.agent("4001")->callId.isEmpty());  // nothing hung up
   }
 
   // Listening to a recording: only the message, nothing sent.
@@ -247,11 +266,27 @@ class TestIntercept : public QObject {
     QVERIFY(!TfrmIntercept_MV36::busy());
   }
 
-  // No reply to the pick-up: the list is asked for again and the flags drop.
+  // A pick-up that is not done (no reply, a refusal, an unknown or unusable
+  // result): the list is asked for again, the flags drop, no pick-up waits.
+  void pickUpNotAccepted_data() {
+    QTest::addColumn<int>("code");  // 0: no reply
+    QTest::newRow("no reply") << 0;
+    QTest::newRow("27013 call gone") << 27013;
+    QTest::newRow("27005 busy") << 27005;
+    QTest::newRow("27099") << 27099;
+    QTest::newRow("unknown code") << 27017;
+    QTest::newRow("unusable reply") << -9;
+  }
   void pickUpNotAccepted() {
+    QFETCH(int, code);
     queueInfo();
     QPointer<TfrmIntercept_MV36> d = dialog();
-    for (int port : rig->sim.requestPorts()) QVERIFY(rig->sim.dropReplies(port, true));
+    if (code == 0) {
+      for (int port : rig->sim.requestPorts()) QVERIFY(rig->sim.dropReplies(port, true));
+    } else {
+      rig->sim.setCommandResult(INTERCEPT, code);
+    }
+    rig->state.flags.interceptWait = true;  // as selecting waiting left it
     rowButton(d, 0, 2)->click();
     QVERIFY(rig->logs.contains(">>>>>>>>>>>>>>>>[bIntercept] 당겨받기 실패!!"));
     QVERIFY(rig->state.flags.showWaitingCustomers);
@@ -259,6 +294,8 @@ class TestIntercept : public QObject {
     QVERIFY(!rig->state.flags.interceptWait);
     QVERIFY(rig->state.modeText.isEmpty());
     QVERIFY(!d || !d->isVisible());
+    QCOMPARE(rig->state.login.ctiState, 3);
+    if (code != 0) QCOMPARE(rig->sim.queue("dk01").size(), 2);  // both still wait
   }
 
   // Closing stores the place; at the screen's corner only the option.
