@@ -9,6 +9,7 @@
 
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/TileList.h"
+#include "platform/widgets/ToggleButton.h"
 
 namespace qv {
 
@@ -180,7 +181,39 @@ class ItemsWidgetAccessible : public QAccessibleWidget {
   mutable QHash<int, QAccessible::Id> m_items;
 };
 
+class ToggleButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit ToggleButtonAccessible(ToggleButton *b) : QAccessibleWidget(b, QAccessible::PushButton) {}
+
+  QString text(QAccessible::Text t) const override {
+    // Its caption, not the title of the group it sits in.
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty())
+      return button()->text().remove(QLatin1Char('&')).trimmed();
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.checkable = true;
+    s.checked = button()->isChecked();
+    s.pressed = button()->isChecked() || button()->isDown();
+    return s;
+  }
+  QStringList actionNames() const override {
+    if (!button()->isEnabled()) return {};
+    return {toggleAction(), pressAction()};
+  }
+  void doAction(const QString &name) override {
+    // A click after the bus call returns, as the standard buttons do.
+    if (actionNames().contains(name)) button()->animateClick();
+  }
+
+ private:
+  ToggleButton *button() const { return static_cast<ToggleButton *>(widget()); }
+};
+
 QAccessibleInterface *factory(const QString &className, QObject *object) {
+  if (className == QLatin1String(ToggleButton::staticMetaObject.className()))
+    if (auto *b = qobject_cast<ToggleButton *>(object)) return new ToggleButtonAccessible(b);
   if (className == QLatin1String(HotSpotImage::staticMetaObject.className()))
     if (auto *w = qobject_cast<HotSpotImage *>(object))
       return new ItemsWidgetAccessible<HotSpotImage, HotSpotAccessible>(
@@ -193,6 +226,19 @@ QAccessibleInterface *factory(const QString &className, QObject *object) {
 }
 
 }  // namespace
+
+ToggleButton::ToggleButton(const QString &text, QWidget *parent) : QPushButton(text, parent) {
+  installWidgetAccessibility();
+  setCheckable(true);
+  // The pressed state changes with the checked one.
+  connect(this, &QAbstractButton::toggled, this, [this] {
+    if (!QAccessible::isActive()) return;
+    QAccessible::State changed;
+    changed.pressed = true;
+    QAccessibleStateChangeEvent ev(this, changed);
+    QAccessible::updateAccessibility(&ev);
+  });
+}
 
 void installWidgetAccessibility() {
   static const bool installed = [] {
