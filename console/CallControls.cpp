@@ -245,15 +245,22 @@ void CallControls::bAgent_HangupClick() {
     log(QStringLiteral("전화 끊기 성공!!!!"));
     m_state.flags.hold = false;
     m_state.flags.mute = false;
+    holdMuteChanged();
   }
 }
 
 void CallControls::bHoldClick() {
   if (m_cti.CTI_MQ_Hold() == 1) m_state.flags.hold = !m_state.flags.hold;
+  holdMuteChanged();
 }
 
 void CallControls::bMuteClick() {
   if (m_cti.CTI_MQ_Mute() == 1) m_state.flags.mute = !m_state.flags.mute;
+  holdMuteChanged();
+}
+
+void CallControls::holdMuteChanged() const {
+  if (m_hooks.showHoldMute) m_hooks.showHoldMute(m_state.flags.hold, m_state.flags.mute);
 }
 
 int CallControls::Hangup_fun() {

@@ -73,6 +73,8 @@ struct CallHooks {
   // GroupBox_CallAnswer, GroupBox_CallControl, GroupBox_MakeCall.
   std::function<void(bool answer, bool control, bool makeCall)> showGroupBoxes;
   std::function<void()> repaintQueueList;  // lbMonitor (blink)
+  // The held and muted flags after they changed (the toggle buttons' state).
+  std::function<void(bool hold, bool mute)> showHoldMute;
   // WM_USER + code to the customer log view.
   std::function<void(unsigned code, LPARAM lParam)> logViewNotify;
 
@@ -156,6 +158,7 @@ class CallControls : public QObject {
   bool changeState(int target);
   void answer();
   void log(const QString &text) const;
+  void holdMuteChanged() const;
 
   ConsoleState &m_state;
   CtiRequestClient &m_cti;

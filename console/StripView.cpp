@@ -1,5 +1,6 @@
 #include "console/StripView.h"
 
+#include <QAccessible>
 #include <QAudioOutput>
 #include <QFont>
 #include <QGroupBox>
@@ -17,6 +18,7 @@
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/HtmlLabel.h"
 #include "platform/widgets/NamedAction.h"
+#include "platform/widgets/ToggleButton.h"
 
 static void initConsoleResources() {
   Q_INIT_RESOURCE(console);
@@ -85,6 +87,13 @@ class QueueLineDelegate : public QStyledItemDelegate {
 
 QPushButton *groupButton(QGroupBox *box, const char *name, const QString &caption, int left) {
   auto *b = new QPushButton(caption, box);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setGeometry(left, 18, 74, 24);
+  return b;
+}
+
+QPushButton *toggleButton(QGroupBox *box, const char *name, const QString &caption, int left) {
+  auto *b = new ToggleButton(caption, box);
   b->setObjectName(QString::fromLatin1(name));
   b->setGeometry(left, 18, 74, 24);
   return b;
@@ -161,6 +170,12 @@ StripView::StripView(QWidget *form) : m_form(form) {
   mToilet = item("mToilet", QStringLiteral("화장실"));
   mAbsence = item("mAbsence", QStringLiteral("부재중"));
   mWork = item("mWork", QStringLiteral("업무처리"));
+  // An item chosen through the accessibility bus triggers its action alone;
+  // the menu closes as after a click.
+  for (QAction *a : PopupMenu1->actions())
+    QObject::connect(a, &QAction::triggered, PopupMenu1, [this] {
+      if (PopupMenu1->isVisible()) PopupMenu1->hide();
+    });
 
   bAgent_State = new QToolButton(form);
   bAgent_State->setObjectName("bAgent_State");
@@ -185,11 +200,13 @@ StripView::StripView(QWidget *form) : m_form(form) {
       "MakeCall", QStringLiteral("전화걸기(Ctrl + Win + Alt + Enter)"), QRect(0, 0, 153, 54));
   HotSpotImage_Hold =
       buttonSet(form, "panel_Hold", "HotSpotImage_Hold", ":/console/hold.svg", &panel_Hold);
-  HotSpotImage_Hold->addHotSpot(QString(), QStringLiteral("음차단"), QRect(0, 0, 38, 54));
-  HotSpotImage_Hold->addHotSpot(QString(), QStringLiteral("홀드"), QRect(38, 0, 38, 54));
+  // Mute and hold stay pressed while on.
+  HotSpotImage_Hold->setCheckable(
+      HotSpotImage_Hold->addHotSpot(QString(), QStringLiteral("음차단"), QRect(0, 0, 38, 54)), true);
+  HotSpotImage_Hold->setCheckable(
+      HotSpotImage_Hold->addHotSpot(QString(), QStringLiteral("홀드"), QRect(38, 0, 38, 54)), true);
   HotSpotImage_Hold->addHotSpot("c_hangup", QStringLiteral("전화끊기"), QRect(76, 0, 38, 54));
   HotSpotImage_Hold->addHotSpot(QString(), QStringLiteral("호전환"), QRect(114, 0, 39, 54));
-  Hotimage_Visible(SET_DIAL);
 
   // Queue counters: three owner-drawn lines (colours follow the login state).
   lbMonitor = new QListWidget(form);
@@ -258,14 +275,25 @@ StripView::StripView(QWidget *form) : m_form(form) {
       groupButton(GroupBox_CallAnswer, "bCallLog_Viewer", QStringLiteral("통화내역"), 160);
   bSetting = groupButton(GroupBox_CallAnswer, "bSetting", QStringLiteral("설정"), 238);
   GroupBox_CallControl = groupBox(form, "GroupBox_CallControl", QStringLiteral("통화"), 130);
-  bMute = groupButton(GroupBox_CallControl, "bMute", QStringLiteral("음차단"), 4);
-  bHold = groupButton(GroupBox_CallControl, "bHold", QStringLiteral("홀드"), 82);
+  bMute = toggleButton(GroupBox_CallControl, "bMute", QStringLiteral("음차단"), 4);
+  bHold = toggleButton(GroupBox_CallControl, "bHold", QStringLiteral("홀드"), 82);
   bAgent_Hangup =
       groupButton(GroupBox_CallControl, "bAgent_Hangup", QStringLiteral("전화끊기"), 160);
   bAgent_Transfer =
       groupButton(GroupBox_CallControl, "bAgent_Transfer", QStringLiteral("호전환"), 238);
-  GroupBox_CallAnswer->hide();
-  GroupBox_CallControl->hide();
+  Hotimage_Visible(SET_DIAL);
+}
+
+void StripView::setStateCaption(const QString &text) {
+  if (bAgent_State->text() == text) return;
+  bAgent_State->setText(text);
+  QAccessibleEvent ev(bAgent_State, QAccessible::NameChanged);
+  QAccessible::updateAccessibility(&ev);
+}
+
+void StripView::showHoldMute(bool hold, bool mute) {
+  bHold->setChecked(hold);
+  bMute->setChecked(mute);
 }
 
 void StripView::setQueueLineColour(std::function<QColor(int, bool)> colour) {
@@ -310,6 +338,7 @@ void StripView::Hotimage_Visible(int set) {
   panel_MakeCall->setVisible(set == SET_DIAL);
   panel_Hold->setVisible(set == SET_CALL_CONTROL);
   panel_RevCall->setVisible(set == SET_ANSWER);
+  if (GroupBox_CallAnswer) showGroupBoxes(set == SET_ANSWER, set == SET_CALL_CONTROL, set == SET_DIAL);
   if (panel_Msg && panel_Msg->isVisible()) panel_Msg->raise();
 }
 

@@ -34,9 +34,14 @@ class StripView {
 
   explicit StripView(QWidget *form);
 
-  // Button sets of the strip, one visible at a time.
+  // Button sets of the strip, one visible at a time; the call buttons' group
+  // of the set follows it, so the others are off the accessibility bus too.
   enum ButtonSet { SET_DIAL = 1, SET_CALL_CONTROL = 2, SET_ANSWER = 3 };
   void Hotimage_Visible(int set);
+  // bAgent_State's caption; a screen reader hears the new one.
+  void setStateCaption(const QString &text);
+  // bHold and bMute are toggles: pressed while held or muted.
+  void showHoldMute(bool hold, bool mute);
 
   void showBanner(const QString &html, int pointSize, const QColor &color);
   // bAgent_State's colours for a state (Windows colour value); font: 0 keeps

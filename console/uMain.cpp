@@ -589,7 +589,7 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
 
   CallHooks c;
   c.log = [this](const QString &t) { ShowListBox(t); };
-  c.setStateCaption = [this](const QString &t) { m_view->bAgent_State->setText(t); };
+  c.setStateCaption = [this](const QString &t) { m_view->setStateCaption(t); };
   c.setStateLook = [this](const StateLook &look) {
     m_view->setStateLook(look.colour, look.font == StateLook::Keep     ? 0
                                       : look.font == StateLook::Normal ? 1
@@ -600,6 +600,7 @@ void TfrmMain_MV36_Agent::wireCallHandling() {
     m_view->showGroupBoxes(answer, control, makeCall);
   };
   c.repaintQueueList = [this] { m_view->lbMonitor->viewport()->update(); };
+  c.showHoldMute = [this](bool hold, bool mute) { m_view->showHoldMute(hold, mute); };
   c.logViewNotify = [this](unsigned code, LPARAM lParam) {
     if (hLogView_Handle) sendMessage(hLogView_Handle, WM_USER + code, 0, lParam);
   };

@@ -26,6 +26,7 @@
 #include "data/uUserClass.h"
 #include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
+#include "platform/widgets/FieldLabel.h"
 #include "platform/widgets/HotSpotImage.h"
 
 using namespace qv;
@@ -157,8 +158,8 @@ void TfrmCTITransfer_MV36::buildForm() {
     l->setStyleSheet(QStringLiteral("font-weight: bold;"));
     return l;
   };
-  label(QStringLiteral("수신"), 12, 40);
-  label(QStringLiteral("발신"), 12, 70);
+  QLabel *numberLabel = label(QStringLiteral("수신"), 12, 40);
+  QLabel *cidLabel = label(QStringLiteral("발신"), 12, 70);
   ePhoneNum = new QLineEdit(this);
   ePhoneNum->setObjectName(QStringLiteral("ePhoneNum"));
   ePhoneNum->setGeometry(50, 40, 180, 26);
@@ -167,6 +168,8 @@ void TfrmCTITransfer_MV36::buildForm() {
   eCID->setObjectName(QStringLiteral("eCID"));
   eCID->setGeometry(50, 70, 180, 26);
   eCID->setEnabled(false);
+  labelField(numberLabel, ePhoneNum);
+  labelField(cidLabel, eCID);
 
   auto button = [this](const char *name, const QString &text, const QRect &r) {
     auto *b = new QPushButton(text, this);
@@ -180,6 +183,10 @@ void TfrmCTITransfer_MV36::buildForm() {
       button("bTransferDone", QStringLiteral("호전환\n완   료"), QRect(12, 104, 156, 44));
   bTransferRollback =
       button("bTransferRollback", QStringLiteral("  다 시\n당겨받기"), QRect(174, 104, 156, 44));
+  // The captions break over two lines; their names read as one phrase.
+  bMakeCall->setAccessibleName(QStringLiteral("전화걸기"));
+  bTransferDone->setAccessibleName(QStringLiteral("호전환 완료"));
+  bTransferRollback->setAccessibleName(QStringLiteral("다시 당겨받기"));
   connect(bMakeCall, &QPushButton::clicked, this, &TfrmCTITransfer_MV36::bMakeCallClick);
   connect(bTransferDone, &QPushButton::clicked, this, &TfrmCTITransfer_MV36::bTransferDoneClick);
   connect(bTransferRollback, &QPushButton::clicked, this,
@@ -205,6 +212,7 @@ void TfrmCTITransfer_MV36::buildForm() {
   TreeView1 = new QTreeWidget(page0);
   TreeView1->setObjectName(QStringLiteral("TreeView1"));
   TreeView1->setHeaderHidden(true);
+  labelField(treeLabel, TreeView1);
   TreeView1->setGeometry(4, 34, WIDTH - 30, HEIGHT - 230);
   TreeView1->setExpandsOnDoubleClick(false);
   connect(TreeView1, &QTreeWidget::itemDoubleClicked, this,

@@ -33,6 +33,7 @@
 #include "platform/msgbox.h"
 #include "platform/pointertext.h"
 #include "platform/widgets/ColumnWidths.h"
+#include "platform/widgets/FieldLabel.h"
 #include "platform/widgets/HotSpotImage.h"
 
 namespace qv {
@@ -209,13 +210,16 @@ TfrmMakeCall_MV36::TfrmMakeCall_MV36(ConsoleState &state, Links links, QWidget *
     return b;
   };
 
-  label(nullptr, QStringLiteral("수신전화번호:"), QRect(8, 40, 92, 26));
+  QLabel *dialLabel = label(nullptr, QStringLiteral("수신전화번호:"), QRect(8, 40, 92, 26));
   eDialNum = edit(nullptr, "eDialNum", QRect(100, 40, 152, 26));
-  label(nullptr, QStringLiteral("발신(CID) 번호:"), QRect(8, 72, 92, 26));
+  labelField(dialLabel, eDialNum);
+  QLabel *cidLabel = label(nullptr, QStringLiteral("발신(CID) 번호:"), QRect(8, 72, 92, 26));
   eCID = edit(nullptr, "eCID", QRect(100, 72, 152, 26));
+  labelField(cidLabel, eCID);
   eDialNum_Org = edit(nullptr, "eDialNum_Org", QRect(100, 40, 152, 26));
   eDialNum_Org->hide();
   bMakeCall = button(nullptr, "bMakeCall", QStringLiteral("  전화걸기"), QRect(258, 40, 76, 58));
+  bMakeCall->setAccessibleName(QStringLiteral("전화걸기"));
 
   AdvOfficePager2 = new QTabWidget(this);
   AdvOfficePager2->setObjectName(QStringLiteral("AdvOfficePager2"));
@@ -228,8 +232,10 @@ TfrmMakeCall_MV36::TfrmMakeCall_MV36(ConsoleState &state, Links links, QWidget *
   auto *page0 = new QWidget;
   eServiceName = edit(page0, "eServiceName", QRect(4, 6, 154, 24));
   eServiceName->setPlaceholderText(QStringLiteral("(서비스명으로 검색)"));
+  eServiceName->setAccessibleName(QStringLiteral("서비스명으로 검색"));
   eServiceNo = edit(page0, "eServiceNo", QRect(162, 6, 154, 24));
   eServiceNo->setPlaceholderText(QStringLiteral("(서비스번호로 검색)"));
+  eServiceNo->setAccessibleName(QStringLiteral("서비스번호로 검색"));
   QAction *nameSearch = eServiceName->addAction(searchIcon(), QLineEdit::TrailingPosition);
   QAction *noSearch = eServiceNo->addAction(searchIcon(), QLineEdit::TrailingPosition);
   adsg_CIDList = makeGrid(page0, "adsg_CIDList", {154, 138},
@@ -244,18 +250,22 @@ TfrmMakeCall_MV36::TfrmMakeCall_MV36(ConsoleState &state, Links links, QWidget *
                             QStringLiteral("고객명"), QStringLiteral("발신번호")});
   adsg_DialList->setGeometry(4, 6, 316, 228);
   adsg_DialList->setRowCount(HOT_KEYS);
-  label(page1, QStringLiteral("단축키 : "), QRect(10, 246, 80, 24));
+  QLabel *hotKeyLabel = label(page1, QStringLiteral("단축키 : "), QRect(10, 246, 80, 24));
   cbHotKey = new QComboBox(page1);
+  labelField(hotKeyLabel, cbHotKey);
   cbHotKey->setObjectName(QStringLiteral("cbHotKey"));
   cbHotKey->setGeometry(96, 246, 120, 24);
   for (int n = 1; n <= HOT_KEYS; ++n) cbHotKey->addItem(QStringLiteral("Ctrl + %1").arg(n));
   cbHotKey->setCurrentIndex(-1);
-  label(page1, QStringLiteral("전화번호 : "), QRect(10, 278, 80, 24));
+  QLabel *phoneLabel = label(page1, QStringLiteral("전화번호 : "), QRect(10, 278, 80, 24));
   ePersonPhone = edit(page1, "ePersonPhone", QRect(96, 278, 200, 24));
-  label(page1, QStringLiteral("고객명 : "), QRect(10, 310, 80, 24));
+  labelField(phoneLabel, ePersonPhone);
+  QLabel *nameLabel = label(page1, QStringLiteral("고객명 : "), QRect(10, 310, 80, 24));
   ePersonName = edit(page1, "ePersonName", QRect(96, 310, 200, 24));
-  label(page1, QStringLiteral("발신 번호 : "), QRect(10, 342, 80, 24));
+  labelField(nameLabel, ePersonName);
+  QLabel *callBackLabel = label(page1, QStringLiteral("발신 번호 : "), QRect(10, 342, 80, 24));
   ccbCallBack_List = new QComboBox(page1);
+  labelField(callBackLabel, ccbCallBack_List);
   ccbCallBack_List->setObjectName(QStringLiteral("ccbCallBack_List"));
   ccbCallBack_List->setGeometry(96, 342, 200, 24);
   {

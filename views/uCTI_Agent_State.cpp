@@ -38,6 +38,9 @@ TfrmCTI_Agent_State::TfrmCTI_Agent_State(QWidget *parent) : QWidget(parent), Mes
   layout->addWidget(AdvSmoothTileList1);
   connect(AdvSmoothTileList1, &TileList::contextPopup, this,
           &TfrmCTI_Agent_State::AdvSmoothTileList1ContextPopup);
+  AdvSmoothTileList1->setAccessibleName(QStringLiteral("상담원 상태"));
+  AdvSmoothTileList1->setTileAccess([this](int t) { return tileAccess(t); });
+  connect(AdvSmoothTileList1, &TileList::tileAction, this, &TfrmCTI_Agent_State::tileAction);
 
   AdvPopupMenu1 = new QMenu(this);
   AdvPopupMenu1->setObjectName(QStringLiteral("AdvPopupMenu1"));
@@ -206,7 +209,7 @@ void TfrmCTI_Agent_State::timer_LTC_AgentTimer() {
   }
 }
 
-void TfrmCTI_Agent_State::AdvSmoothTileList1ContextPopup(int tile, const QPoint &globalPos) {
+BoardMenu TfrmCTI_Agent_State::selectTile(int tile) {
   const RAgentState *entry = tile >= 0 && tile < AGENT_STATE_SIZE ? &m_table.at(tile + 1) : nullptr;
   const QString caption = m_stateCaption ? m_stateCaption() : QString();
   if (m_active && entry) {
@@ -216,12 +219,46 @@ void TfrmCTI_Agent_State::AdvSmoothTileList1ContextPopup(int tile, const QPoint 
       m_selExtension = entry->sExtension;
     }
   }
-  const BoardMenu menu =
-      boardMenuFor(m_active, caption, entry, ownAgentId(), m_state && m_state->settings.busyQueue);
+  return boardMenuFor(m_active, caption, entry, ownAgentId(),
+                      m_state && m_state->settings.busyQueue);
+}
+
+void TfrmCTI_Agent_State::AdvSmoothTileList1ContextPopup(int tile, const QPoint &globalPos) {
+  const BoardMenu menu = selectTile(tile);
   if (menu == BoardMenu::None) return;
   pmTransfer->setVisible(menu == BoardMenu::Transfer);
   pmExten_Call->setVisible(menu == BoardMenu::ExtenCall);
   AdvPopupMenu1->popup(globalPos);
+}
+
+TileList::TileAccess TfrmCTI_Agent_State::tileAccess(int tile) const {
+  if (tile < 0 || tile >= AGENT_STATE_SIZE) return {};
+  const RAgentState &e = m_table.at(tile + 1);
+  TileList::TileAccess a;
+  a.name = QStringLiteral("%1 (%2)").arg(e.agent_name, e.sExtension);
+  a.description = StateCodeToText(e.iState) + QLatin1Char(' ') + formatUseTime(e.iUseTime);
+  // The menu's own rule, read at the moment it is asked.
+  const QString caption = m_stateCaption ? m_stateCaption() : QString();
+  switch (boardMenuFor(m_active, caption, &e, ownAgentId(),
+                       m_state && m_state->settings.busyQueue)) {
+    case BoardMenu::Transfer:
+      a.actions << pmTransfer->text();
+      break;
+    case BoardMenu::ExtenCall:
+      a.actions << pmExten_Call->text();
+      break;
+    case BoardMenu::None:
+      break;
+  }
+  return a;
+}
+
+void TfrmCTI_Agent_State::tileAction(int tile, const QString &action) {
+  const BoardMenu menu = selectTile(tile);
+  if (menu == BoardMenu::Transfer && action == pmTransfer->text())
+    pmTransferClick();
+  else if (menu == BoardMenu::ExtenCall && action == pmExten_Call->text())
+    pmExten_CallClick();
 }
 
 void TfrmCTI_Agent_State::pmExten_CallClick() {

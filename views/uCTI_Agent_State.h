@@ -12,6 +12,7 @@
 
 #include "common/uGlobal.h"
 #include "platform/messages.h"
+#include "platform/widgets/TileList.h"
 #include "views/AgentStateBoard.h"
 
 class QAction;
@@ -19,7 +20,6 @@ class QMenu;
 class QTimer;
 namespace qv {
 class ThAgent_State_ZMQ;
-class TileList;
 struct TDbTables;
 }  // namespace qv
 
@@ -64,11 +64,19 @@ class TfrmCTI_Agent_State : public QWidget, public qv::MessageTarget {
   void ShowAgentStateTiles();
   void pmExten_CallClick();
   void pmTransferClick();
+  // The tile's name, state and time, and its menu's actions for the
+  // accessibility bus.
+  qv::TileList::TileAccess tileAccess(int tile) const;
 
  private:
   void timer_LTC_AgentTimer();
   void Timer_MQ_ReConnectTimer();
   void AdvSmoothTileList1ContextPopup(int tile, const QPoint &globalPos);
+  // Takes the tile as the selected colleague, as a right-click does, and
+  // says what its menu offers.
+  qv::BoardMenu selectTile(int tile);
+  // A tile's menu action asked for over the accessibility bus.
+  void tileAction(int tile, const QString &action);
   void fillTile(int t);
   int configuredColumns() const;
   int configuredRows() const;

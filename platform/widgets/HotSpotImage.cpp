@@ -1,16 +1,22 @@
 #include "platform/widgets/HotSpotImage.h"
 
+#include <QAccessible>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QToolTip>
 #include <QWindow>
 
+#include "platform/widgets/WidgetAccessibility.h"
+
 namespace qv {
 
 HotSpotImage::HotSpotImage(QWidget *parent) : QWidget(parent) {
+  installWidgetAccessibility();
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void HotSpotImage::setPixmap(const QPixmap &pixmap) {
@@ -20,7 +26,7 @@ void HotSpotImage::setPixmap(const QPixmap &pixmap) {
 }
 
 int HotSpotImage::addHotSpot(const QString &name, const QString &hint, const QRect &rect) {
-  m_spots.append(HotSpot{name, hint, rect, false});
+  m_spots.append(HotSpot{name, hint, rect, false, false});
   update(rect);
   return int(m_spots.size()) - 1;
 }
@@ -51,6 +57,107 @@ void HotSpotImage::setDown(int index, bool down) {
   if (index < 0 || index >= m_spots.size() || m_spots[index].down == down) return;
   m_spots[index].down = down;
   update(m_spots[index].rect);
+  if (QAccessible::isActive()) {
+    QAccessible::State changed;
+    changed.pressed = true;
+    changed.checked = m_spots[index].checkable;
+    QAccessibleStateChangeEvent ev(this, changed);
+    ev.setChild(index);
+    QAccessible::updateAccessibility(&ev);
+  }
+}
+
+void HotSpotImage::setCheckable(int index, bool checkable) {
+  if (index >= 0 && index < m_spots.size()) m_spots[index].checkable = checkable;
+}
+
+bool HotSpotImage::isShown(int index) const {
+  if (index < 0 || index >= m_spots.size() || m_spots[index].hint.isEmpty() || !isVisible())
+    return false;
+  const QWidget *top = window();
+  const QPoint centre = mapTo(top, m_spots[index].rect.center());
+  const QWidget *over = top->childAt(centre);
+  return over == this || (over && isAncestorOf(over));
+}
+
+int HotSpotImage::nextShown(int from, int step) const {
+  for (int i = from + step; i >= 0 && i < m_spots.size(); i += step)
+    if (isShown(i)) return i;
+  return -1;
+}
+
+void HotSpotImage::setCurrentIndex(int index) {
+  if (index == m_current) return;
+  if (m_current >= 0 && m_current < m_spots.size()) update(m_spots[m_current].rect);
+  m_current = index >= 0 && index < m_spots.size() ? index : -1;
+  if (m_current < 0) return;
+  update(m_spots[m_current].rect);
+  if (hasFocus() && QAccessible::isActive()) {
+    QAccessibleEvent ev(this, QAccessible::Focus);
+    ev.setChild(m_current);
+    QAccessible::updateAccessibility(&ev);
+  }
+}
+
+void HotSpotImage::click(int index) {
+  if (index < 0 || index >= m_spots.size() || !isEnabled()) return;
+  const HotSpot spot = m_spots[index];  // the handler may change the list
+  emit hotSpotClick(spot);
+}
+
+void HotSpotImage::focusInEvent(QFocusEvent *e) {
+  int first = -1;
+  if (e->reason() == Qt::BacktabFocusReason)
+    first = nextShown(int(m_spots.size()), -1);
+  else if (e->reason() == Qt::TabFocusReason || !isShown(m_current))
+    first = nextShown(-1, 1);
+  if (first >= 0) {
+    m_current = -1;
+    setCurrentIndex(first);
+  }
+  QWidget::focusInEvent(e);
+}
+
+void HotSpotImage::focusOutEvent(QFocusEvent *e) {
+  if (m_current >= 0 && m_current < m_spots.size()) update(m_spots[m_current].rect);
+  QWidget::focusOutEvent(e);
+}
+
+bool HotSpotImage::focusNextPrevChild(bool next) {
+  // Tab walks the shown areas before it leaves the image.
+  if (hasFocus()) {
+    const int to = nextShown(m_current, next ? 1 : -1);
+    if (to >= 0) {
+      setCurrentIndex(to);
+      return true;
+    }
+  }
+  return QWidget::focusNextPrevChild(next);
+}
+
+void HotSpotImage::keyPressEvent(QKeyEvent *e) {
+  switch (e->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (isShown(m_current) && !e->isAutoRepeat()) {
+        click(m_current);
+        return;
+      }
+      break;
+    case Qt::Key_Right:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Up: {
+      const bool forward = e->key() == Qt::Key_Right || e->key() == Qt::Key_Down;
+      const int to = nextShown(m_current, forward ? 1 : -1);
+      if (to >= 0) setCurrentIndex(to);
+      return;
+    }
+    default:
+      break;
+  }
+  QWidget::keyPressEvent(e);
 }
 
 void HotSpotImage::releaseAll() {
@@ -81,6 +188,12 @@ void HotSpotImage::paintEvent(QPaintEvent *) {
       p.setBrush(QColor(255, 255, 255, 28));
       p.drawRoundedRect(r, 4, 4);
     }
+  }
+  // The keyboard's place; only with keyboard focus, which a click never gives.
+  if (hasFocus() && isShown(m_current)) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(255, 210, 60), 2, Qt::DashLine));
+    p.drawRoundedRect(QRectF(m_spots[m_current].rect).adjusted(2, 2, -2, -2), 4, 4);
   }
 }
 
@@ -120,10 +233,7 @@ void HotSpotImage::mouseReleaseEvent(QMouseEvent *e) {
   m_pressed = -1;
   if (pressed < 0) return;
   update(m_spots[pressed].rect);
-  if (hotSpotAt(e->position().toPoint()) == pressed) {
-    const HotSpot spot = m_spots[pressed];  // the handler may change the list
-    emit hotSpotClick(spot);
-  }
+  if (hotSpotAt(e->position().toPoint()) == pressed) click(pressed);
 }
 
 void HotSpotImage::leaveEvent(QEvent *) {

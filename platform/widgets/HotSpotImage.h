@@ -1,7 +1,10 @@
 #pragma once
 // A picture with named clickable rectangles. Each area has a hint (tooltip)
 // and may show a pressed look. A left press outside every area moves the
-// top-level window, so a borderless strip can be dragged.
+// top-level window, so a borderless strip can be dragged. From the keyboard
+// (Tab focus only, so a click leaves no focus mark) Tab and Shift+Tab walk the
+// areas that are shown and Space or Enter clicks one; on the accessibility bus
+// each area with a hint is a push button (a toggle when checkable).
 #include <QList>
 #include <QPixmap>
 #include <QPoint>
@@ -16,6 +19,7 @@ struct HotSpot {
   QString hint;
   QRect rect;
   bool down = false;  // pressed look
+  bool checkable = false;  // a toggle: `down` is its pressed state
 };
 
 }  // namespace qv
@@ -44,6 +48,16 @@ class HotSpotImage : public QWidget {
   void setHint(int index, const QString &hint);
   void setDown(int index, bool down);
   void releaseAll();
+  void setCheckable(int index, bool checkable);
+
+  // Shown: it has a hint, the image is visible and no other widget covers
+  // the area's middle (the banner or a button set drawn over the strip).
+  bool isShown(int index) const;
+  // The area under keyboard focus, -1 when none.
+  int currentIndex() const { return m_current; }
+  void setCurrentIndex(int index);
+  // What a click on the area does (the keyboard and the accessibility bus).
+  void click(int index);
 
   QSize sizeHint() const override;
 
@@ -58,12 +72,20 @@ class HotSpotImage : public QWidget {
   void mouseReleaseEvent(QMouseEvent *e) override;
   void leaveEvent(QEvent *) override;
   bool event(QEvent *e) override;
+  void keyPressEvent(QKeyEvent *e) override;
+  void focusInEvent(QFocusEvent *e) override;
+  void focusOutEvent(QFocusEvent *e) override;
+  bool focusNextPrevChild(bool next) override;
 
  private:
   QPixmap m_pixmap;
   QList<HotSpot> m_spots;
+  // The next shown area after `from` in a direction, -1 past the end.
+  int nextShown(int from, int step) const;
+
   int m_hover = -1;
   int m_pressed = -1;
+  int m_current = -1;
   bool m_dragging = false;
   QPoint m_dragOffset;
 };

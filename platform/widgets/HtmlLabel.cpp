@@ -1,5 +1,7 @@
 #include "platform/widgets/HtmlLabel.h"
 
+#include <QTextDocument>
+
 namespace qv {
 
 HtmlLabel::HtmlLabel(QWidget *parent) : QLabel(parent) {
@@ -17,6 +19,11 @@ void HtmlLabel::setHtml(const QString &html, int pointSize, const QColor &color)
   pal.setColor(QPalette::Text, color);
   setPalette(pal);
   setText(html);
+  QTextDocument doc;
+  doc.setHtml(html);
+  const QString plain = doc.toPlainText().simplified();
+  // Sends the name-changed event when the words differ.
+  if (plain != accessibleName()) setAccessibleName(plain);
 }
 
 QColor HtmlLabel::textColor() const {

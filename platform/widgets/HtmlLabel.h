@@ -1,6 +1,7 @@
 #pragma once
 // A label showing a small HTML-like text (<B>, <FONT>, <BR>) in one font
-// size and colour, as the console's status banner does.
+// size and colour, as the console's status banner does. Its accessible name
+// is the plain text, so a screen reader hears each new text (name changed).
 #include <QColor>
 #include <QLabel>
 

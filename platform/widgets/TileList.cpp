@@ -1,11 +1,14 @@
 #include "platform/widgets/TileList.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QHash>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextDocument>
 #include <QWheelEvent>
+
+#include "platform/widgets/WidgetAccessibility.h"
 
 namespace qv {
 
@@ -55,6 +58,8 @@ QString TileList::markupToHtml(const QString &markup) {
 }
 
 TileList::TileList(QWidget *parent) : QWidget(parent) {
+  installWidgetAccessibility();
+  setFocusPolicy(Qt::TabFocus);
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   m_font = font();
 }
@@ -84,12 +89,97 @@ void TileList::setSmallViewFill(const Fill &fill) {
 void TileList::clear() {
   m_tiles.clear();
   m_page = 0;
+  m_current = -1;
   update();
 }
 
 void TileList::insertTile(int index) {
-  m_tiles.insert(qBound(0, index, count()), Tile{});
+  const int at = qBound(0, index, count());
+  m_tiles.insert(at, Tile{});
+  if (m_current >= at) ++m_current;
   update();
+}
+
+TileList::TileAccess TileList::tileAccess(int index) const {
+  if (index < 0 || index >= count()) return {};
+  if (m_describe) return m_describe(index);
+  // Without an owner's words: the tile's own text.
+  QTextDocument doc;
+  doc.setHtml(m_tiles.at(index).html);
+  return {doc.toPlainText().simplified(), {}, {}};
+}
+
+void TileList::triggerTileAction(int index, const QString &action) {
+  if (index < 0 || index >= count() || !tileAccess(index).actions.contains(action)) return;
+  emit tileAction(index, action);
+}
+
+void TileList::setCurrentIndex(int index) {
+  const int to = index >= 0 && index < count() ? index : -1;
+  if (to == m_current) return;
+  m_current = to;
+  if (to >= 0) setPage(to / perPage());
+  update();
+  if (to >= 0 && hasFocus() && QAccessible::isActive()) {
+    QAccessibleEvent ev(this, QAccessible::Focus);
+    ev.setChild(to);
+    QAccessible::updateAccessibility(&ev);
+  }
+}
+
+void TileList::openMenuOfCurrent() {
+  if (m_current < 0 || m_current >= count()) return;
+  setPage(m_current / perPage());
+  emit contextPopup(m_current, mapToGlobal(tileRect(m_current).center()));
+}
+
+void TileList::focusInEvent(QFocusEvent *event) {
+  if (count() > 0) {
+    const int to = event->reason() == Qt::BacktabFocusReason ? count() - 1
+                   : event->reason() == Qt::TabFocusReason || m_current < 0 ? 0
+                                                                            : m_current;
+    m_current = -1;
+    setCurrentIndex(to);
+  }
+  QWidget::focusInEvent(event);
+}
+
+void TileList::focusOutEvent(QFocusEvent *event) {
+  update();
+  QWidget::focusOutEvent(event);
+}
+
+bool TileList::focusNextPrevChild(bool next) {
+  // Tab walks the tiles before it leaves the board.
+  if (hasFocus()) {
+    const int to = m_current + (next ? 1 : -1);
+    if (m_current >= 0 && to >= 0 && to < count()) {
+      setCurrentIndex(to);
+      return true;
+    }
+  }
+  return QWidget::focusNextPrevChild(next);
+}
+
+void TileList::keyPressEvent(QKeyEvent *event) {
+  const int key = event->key();
+  if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter ||
+      key == Qt::Key_Menu || (key == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+    if (!event->isAutoRepeat()) openMenuOfCurrent();
+    return;
+  }
+  int step = 0;
+  if (key == Qt::Key_Right) step = 1;
+  if (key == Qt::Key_Left) step = -1;
+  if (key == Qt::Key_Down) step = m_columns;
+  if (key == Qt::Key_Up) step = -m_columns;
+  if (key == Qt::Key_PageDown) step = perPage();
+  if (key == Qt::Key_PageUp) step = -perPage();
+  if (step != 0 && count() > 0) {
+    setCurrentIndex(qBound(0, qMax(m_current, 0) + step, count() - 1));
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 QString TileList::content(int index) const {
@@ -186,6 +276,12 @@ void TileList::paintEvent(QPaintEvent *) {
     doc.drawContents(&p, QRectF(0, 0, r.width() / f, r.height() / f));
     p.restore();
   }
+  // The keyboard's place; only with keyboard focus, which a click never gives.
+  if (hasFocus() && m_current >= first && m_current < qMin(count(), first + perPage())) {
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(30, 90, 200), 2, Qt::DashLine));
+    p.drawRoundedRect(QRectF(tileRect(m_current)).adjusted(1.5, 1.5, -1.5, -1.5), 3, 3);
+  }
   if (pageCount() > 1) {
     const QRect footer(0, height() - footerHeight(), width(), footerHeight());
     p.setPen(QColor(80, 80, 80));
@@ -196,8 +292,13 @@ void TileList::paintEvent(QPaintEvent *) {
 }
 
 void TileList::contextMenuEvent(QContextMenuEvent *event) {
-  emit contextPopup(tileAt(event->pos()), event->globalPos());
   event->accept();
+  // The menu key: the menu of the tile under keyboard focus.
+  if (event->reason() == QContextMenuEvent::Keyboard && m_current >= 0) {
+    openMenuOfCurrent();
+    return;
+  }
+  emit contextPopup(tileAt(event->pos()), event->globalPos());
 }
 
 void TileList::mousePressEvent(QMouseEvent *event) {

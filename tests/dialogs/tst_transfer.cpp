@@ -2,6 +2,7 @@
 // tree with live states, every refusal before a request, the busy test and
 // the forced transfer, the three-state buttons with Timer_wait, complete and
 // take back, the branch routing page and its choice, the saved place.
+#include <QAccessible>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
@@ -532,6 +533,21 @@ class TestTransfer : public QObject {
     delete d;
     auto *again = open();
     QCOMPARE(again->pos(), at);
+  }
+
+  // A screen reader hears each field's label and each two-line caption as
+  // one phrase.
+  void fieldsNamedByTheirLabels() {
+    auto *d = open();
+    const QList<QPair<QWidget *, QString>> named{{d->ePhoneNum, "수신"},
+                                                 {d->eCID, "발신"},
+                                                 {d->TreeView1, "상담그룹 / 상담원 선택"},
+                                                 {d->bMakeCall, "전화걸기"},
+                                                 {d->bTransferDone, "호전환 완료"},
+                                                 {d->bTransferRollback, "다시 당겨받기"}};
+    for (const auto &[w, name] : named)
+      QCOMPARE(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), name);
+    d->close();
   }
 };
 

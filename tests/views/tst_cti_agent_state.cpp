@@ -2,6 +2,7 @@
 // or updated in place, the context menu on a real right-click, the
 // extension call and transfer, and the receiver's lifecycle against a
 // publisher on loopback.
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QMap>
@@ -10,6 +11,8 @@
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include "channels/uThAgent_State_ZMQ.h"
 #include "platform/widgets/TileList.h"
@@ -393,6 +396,146 @@ class TestCtiAgentState : public QObject {
     r.closeMenu();
     QTest::mouseClick(r.tiles(), Qt::LeftButton, {}, QPoint(10, r.tiles()->height() - 5));
     QCOMPARE(r.tiles()->page(), 0);
+  }
+
+  // --- screen reader and keyboard ---------------------------------------------------
+
+  // Each tile is a list item named with the colleague and extension, its state
+  // and time as description, and the actions its menu would offer.
+  void tilesOnTheAccessibilityBus_data() { contextMenu_data(); }
+  void tilesOnTheAccessibilityBus() {
+    QFETCH(QString, caption);
+    QFETCH(int, tile);
+    QFETCH(bool, shown);
+    QFETCH(bool, transfer);
+    if (tile < 0) return;
+    Rig r;
+    r.caption = caption;
+    r.feed(5, BUSY_FLOOR.mid(0, 5));
+    sendMessage(r.board.handle(), LOGIN_EVENT);
+    r.board.ShowAgentStateTiles();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(r.tiles());
+    QVERIFY(list);
+    QCOMPARE(list->role(), QAccessible::List);
+    QCOMPARE(list->text(QAccessible::Name), QStringLiteral("상담원 상태"));
+    QCOMPARE(list->childCount(), 5);
+    QAccessibleInterface *item = list->child(tile);
+    QVERIFY(item && item->isValid());
+    QCOMPARE(item->role(), QAccessible::ListItem);
+    QCOMPARE(item->parent(), list);
+    QCOMPARE(list->indexOfChild(item), tile);
+    const RAgentState &e = r.board.agentTable().at(tile + 1);
+    QCOMPARE(item->text(QAccessible::Name),
+             QStringLiteral("상담원%1 (%2)").arg(tile + 1, 2, 10, QLatin1Char('0')).arg(2001 + tile));
+    QCOMPARE(item->text(QAccessible::Description),
+             StateCodeToText(e.iState) + " " + formatUseTime(e.iUseTime));
+    QCOMPARE(item->rect(), QRect(r.tiles()->mapToGlobal(r.tiles()->tileRect(tile).topLeft()),
+                                 r.tiles()->tileRect(tile).size()));
+    QCOMPARE(list->childAt(item->rect().center().x(), item->rect().center().y()), item);
+    QStringList want;
+    if (shown) want << (transfer ? QStringLiteral("돌려주기") : QStringLiteral("내선통화"));
+    QCOMPARE(item->actionInterface()->actionNames(), want);
+    // The same as the menu a right-click opens.
+    r.rightClick(tile);
+    QCOMPARE(r.menuShown(), shown);
+    if (shown) {
+      QCOMPARE(r.board.pmTransfer->isVisible(), transfer);
+      r.closeMenu();
+    }
+  }
+
+  // The actions do what the menu's items do, through the accessibility
+  // interface alone; one that is not offered does nothing.
+  void tileActionsCallTheMenuItems() {
+    Rig r;
+    QStringList opened;
+    r.board.setTransferDialog(
+        [&](const QString &ext, const QString &cid) { opened << ext << cid; });
+    r.state.call.dnis = "15881234";
+    r.feed(5, BUSY_FLOOR.mid(0, 5));
+    sendMessage(r.board.handle(), LOGIN_EVENT);
+    r.board.ShowAgentStateTiles();
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(r.tiles());
+    list->child(4)->actionInterface()->doAction(QStringLiteral("돌려주기"));  // not offered
+    list->child(2)->actionInterface()->doAction(QStringLiteral("내선통화"));  // busy
+    list->child(4)->actionInterface()->doAction(QStringLiteral("내선통화"));
+    QTRY_COMPARE(r.calls.size(), 1);
+    QCOMPARE(r.calls.at(0), (QPair<QString, int>{"2005", 3}));
+    QCOMPARE(r.board.selectedExtension(), QStringLiteral("2005"));
+    QVERIFY(opened.isEmpty());
+    r.caption = "상담중";
+    list->child(1)->actionInterface()->doAction(QStringLiteral("돌려주기"));
+    QTRY_COMPARE(opened, (QStringList{"2002", "15881234"}));
+    QCOMPARE(r.calls.size(), 1);
+    QVERIFY(!r.menuShown());
+  }
+
+  // Tab walks the tiles with a visible mark; the menu key, Shift+F10, Space
+  // and Enter open the tile's menu; a click leaves no mark.
+  void keyboardWalksTheTiles() {
+    Rig r;
+    QWidget before;
+    auto *layout = new QVBoxLayout(&before);
+    auto *first = new QPushButton("앞", &before);
+    layout->addWidget(first);
+    r.board.setParent(&before);
+    const auto unparent = qScopeGuard([&] { r.board.setParent(nullptr); });
+    layout->addWidget(&r.board);
+    auto *after = new QPushButton("뒤", &before);
+    layout->addWidget(after);
+    r.board.show();
+    before.resize(640, 340);
+    before.show();
+    before.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&before));
+    r.tiles()->setColumns(2);
+    r.tiles()->setRows(1);
+    r.feed(3, {agent(1, 3), agent(2, 3), agent(3, 3)});
+    sendMessage(r.board.handle(), LOGIN_EVENT);
+    r.state.settings.agentStatusCol = 2;
+    r.state.settings.agentStatusRow = 1;
+    r.board.ShowAgentStateTiles();
+    QCOMPARE(r.tiles()->count(), 3);
+    const QImage plain = r.tiles()->grab().toImage();
+    QTest::mouseClick(r.tiles(), Qt::LeftButton, {}, r.tiles()->tileRect(0).center());
+    QVERIFY(!r.tiles()->hasFocus());
+    first->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(first, Qt::Key_Tab);
+    QVERIFY(r.tiles()->hasFocus());
+    QCOMPARE(r.tiles()->currentIndex(), 0);
+    QVERIFY(r.tiles()->grab().toImage() != plain);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(r.tiles());
+    QVERIFY(list->child(0)->state().focused);
+    QCOMPARE(list->focusChild(), list->child(0));
+    QTest::keyClick(r.tiles(), Qt::Key_Tab);
+    QTest::keyClick(r.tiles(), Qt::Key_Tab);
+    QCOMPARE(r.tiles()->currentIndex(), 2);
+    QCOMPARE(r.tiles()->page(), 1);  // the tile's page turned
+    QVERIFY(list->child(0)->state().offscreen);
+    QTest::keyClick(r.tiles(), Qt::Key_Tab);
+    QVERIFY(after->hasFocus());
+    QTest::keyClick(after, Qt::Key_Backtab);
+    QVERIFY(r.tiles()->hasFocus());
+    QCOMPARE(r.tiles()->currentIndex(), 2);
+    QTest::keyClick(r.tiles(), Qt::Key_Backtab);
+    QCOMPARE(r.tiles()->currentIndex(), 1);
+    struct Key {
+      Qt::Key key;
+      Qt::KeyboardModifiers mods;
+    };
+    for (const Key k : {Key{Qt::Key_Menu, {}}, Key{Qt::Key_F10, Qt::ShiftModifier},
+                        Key{Qt::Key_Space, {}}, Key{Qt::Key_Return, {}}}) {
+      QTest::keyClick(r.tiles(), k.key, k.mods);
+      QVERIFY2(r.menuShown(), qPrintable(QString::number(k.key, 16)));
+      QCOMPARE(r.board.selectedExtension(), QStringLiteral("2002"));
+      QVERIFY(r.board.pmExten_Call->isVisible());
+      r.closeMenu();
+    }
+    // The own tile offers nothing.
+    QTest::keyClick(r.tiles(), Qt::Key_Left);
+    QCOMPARE(r.tiles()->currentIndex(), 0);
+    QTest::keyClick(r.tiles(), Qt::Key_Menu);
+    QVERIFY(!r.menuShown());
   }
 
   // QV_BOARD_SHOT=<file>: saves a busy board (the README's picture).

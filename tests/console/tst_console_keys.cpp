@@ -1,0 +1,173 @@
+// The console from the keyboard alone, with key presses sent through XTEST:
+// a ring answered, held (the toggle read back) and hung up, and a state
+// chosen from the state button's menu, each reached by Tab and pressed by
+// Space or Enter; each request is checked at the simulator.
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+#include <xcb/xtest.h>
+
+#include <QtTest>
+
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <functional>
+#include <memory>
+
+#include "console/CtiRequestClient.h"
+#include "console/StripView.h"
+#include "console/uMain.h"
+#include "platform/widgets/HotSpotImage.h"
+#include "platform/widgets/HtmlLabel.h"
+#include "server/cti_sim/CtiSimulator.h"
+#include "tests/cti_sim/SimTestUtil.h"
+#include "tests/support/TestEnv.h"
+
+using namespace qv;
+
+namespace {
+
+constexpr xcb_keysym_t TAB = 0xff09, SPACE = 0x20, RETURN = 0xff0d, DOWN = 0xff54;
+
+// A second X client that types, as a keyboard does.
+class Keyboard {
+ public:
+  Keyboard() {
+    m_c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(m_c)) return;
+    m_syms = xcb_key_symbols_alloc(m_c);
+  }
+  ~Keyboard() {
+    if (m_syms) xcb_key_symbols_free(m_syms);
+    xcb_disconnect(m_c);
+  }
+  bool ok() const { return m_syms != nullptr; }
+  void press(xcb_keysym_t sym) {
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_syms, sym);
+    const xcb_keycode_t k = codes ? codes[0] : 0;
+    free(codes);
+    xcb_test_fake_input(m_c, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    xcb_test_fake_input(m_c, XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));  // sync
+    QTest::qWait(40);
+  }
+
+ private:
+  xcb_connection_t *m_c = nullptr;
+  xcb_key_symbols_t *m_syms = nullptr;
+};
+
+}  // namespace
+
+class TestConsoleKeys : public QObject {
+  Q_OBJECT
+  std::unique_ptr<sim::CtiSimulator> sim;
+  std::unique_ptr<TfrmMain_MV36_Agent> c;
+  std::unique_ptr<Keyboard> kb;
+
+  QStringList sent() const {
+    QStringList out;
+    for (const sim::RequestRecord &r : sim->receivedRequests()) out << r.text;
+    return out;
+  }
+  static QString req(int code, const QString &more = {}) {
+    QString t = QStringLiteral("%1,dk01,agent01,4001").arg(code);
+    if (!more.isNull()) t += "," + more;
+    return t;
+  }
+  void toState(int s) { c->wndProc(Message{WM_USER + 30005, 0, 0, QStringLiteral(",30005,%1").arg(s)}); }
+
+  // Tab until `here` says the focus is where it should be.
+  bool tabTo(const std::function<bool()> &here) {
+    for (int i = 0; i < 60; ++i) {
+      if (here()) return true;
+      kb->press(TAB);
+    }
+    return here();
+  }
+  // Tab to the area of an image with that hint.
+  bool tabToArea(HotSpotImage *img, const QString &hint) {
+    return tabTo([=] {
+      return img->hasFocus() && img->currentIndex() >= 0 &&
+             img->hotSpots().at(img->currentIndex()).hint == hint;
+    });
+  }
+
+ private slots:
+  void initTestCase() {
+    test::isolate();
+    kb = std::make_unique<Keyboard>();
+    if (!kb->ok()) QSKIP("no X keyboard through XTEST");
+  }
+
+  void init() {
+    sim = std::make_unique<sim::CtiSimulator>(simtest::testConfig());
+    QVERIFY(sim->start());
+    c = std::make_unique<TfrmMain_MV36_Agent>();
+    LoginData &l = c->state().login;
+    l.compKey = "dk01";
+    l.agentId = "agent01";
+    l.agentPwd = "pw";
+    l.exten = "4001";
+    l.serverIp = "127.0.0.1";
+    c->cti().setRequestPorts(sim->requestPorts()[0], sim->requestPorts()[1]);
+    QVERIFY(c->cti().CTI_MQ_Login() >= sim->config().eventPortFirst);
+    l.ctiLogin = true;
+    l.connected = true;
+    l.ctiState = 1;
+    c->show();
+    c->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(c.get()));
+    c->view().panel_Msg->hide();  // gone once logged in
+    toState(3);
+    sim->clearReceivedRequests();
+  }
+  void cleanup() {
+    c.reset();
+    sim.reset();
+  }
+
+  void answerHoldHangUpByKeys() {
+    sim->ring("4001", "01012345678", "0215881001");
+    toState(7);
+    sim->clearReceivedRequests();
+    StripView &v = c->view();
+    QVERIFY(tabToArea(v.HotSpotImage_RevCall, "전화받기"));
+    kb->press(SPACE);
+    QTRY_COMPARE(sent(), QStringList{req(21100)});
+    QVERIFY(v.panel_Hold->isVisible());
+    QVERIFY(tabToArea(v.HotSpotImage_Hold, "홀드"));
+    kb->press(SPACE);
+    QTRY_COMPARE(sent(), QStringList({req(21100), req(21500)}));
+    QVERIFY(v.bHold->isChecked());
+    QVERIFY(v.HotSpotImage_Hold->hotSpots().at(v.HotSpotImage_Hold->indexOfHint("홀드")).down);
+    // The call button beside the strip turns it off again.
+    QVERIFY(tabTo([&] { return v.bHold->hasFocus(); }));
+    kb->press(SPACE);
+    QTRY_COMPARE(sent(), QStringList({req(21100), req(21500), req(21500)}));
+    QVERIFY(!v.bHold->isChecked());
+    QVERIFY(tabToArea(v.HotSpotImage_Hold, "전화끊기"));
+    kb->press(RETURN);
+    QTRY_COMPARE(sent(), QStringList({req(21100), req(21500), req(21500), req(21300)}));
+  }
+
+  void stateMenuByKeys() {
+    StripView &v = c->view();
+    QVERIFY(tabTo([&] { return v.bAgent_State->hasFocus(); }));
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+      if (!v.PopupMenu1->isVisible()) return;
+      poll.stop();
+      for (int i = 0; i < 8 && v.PopupMenu1->activeAction() != v.mRest; ++i) kb->press(DOWN);
+      kb->press(RETURN);
+    });
+    poll.start();
+    kb->press(SPACE);
+    QTRY_COMPARE(sent(), QStringList{req(21200, "11")});
+  }
+
+};
+
+QTEST_MAIN(TestConsoleKeys)
+#include "tst_console_keys.moc"
