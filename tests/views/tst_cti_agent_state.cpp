@@ -408,9 +408,11 @@ class TestCtiAgentState : public QObject {
     QFETCH(int, tile);
     QFETCH(bool, shown);
     QFETCH(bool, transfer);
+    QFETCH(bool, forced);
     if (tile < 0) return;
     Rig r;
     r.caption = caption;
+    r.state.settings.busyQueue = forced;
     r.feed(5, BUSY_FLOOR.mid(0, 5));
     sendMessage(r.board.handle(), LOGIN_EVENT);
     r.board.ShowAgentStateTiles();
@@ -464,8 +466,9 @@ class TestCtiAgentState : public QObject {
     QCOMPARE(r.board.selectedExtension(), QStringLiteral("2005"));
     QVERIFY(opened.isEmpty());
     r.caption = "상담중";
-    list->child(1)->actionInterface()->doAction(QStringLiteral("돌려주기"));
-    QTRY_COMPARE(opened, (QStringList{"2002", "15881234"}));
+    list->child(1)->actionInterface()->doAction(QStringLiteral("돌려주기"));  // ringing
+    list->child(4)->actionInterface()->doAction(QStringLiteral("돌려주기"));
+    QTRY_COMPARE(opened, (QStringList{"2005", "15881234"}));
     QCOMPARE(r.calls.size(), 1);
     QVERIFY(!r.menuShown());
   }
