@@ -21,8 +21,8 @@
 #include <QTabWidget>
 #include <QUrl>
 
+#include "common/ConsoleSettings.h"
 #include "common/uUtil.h"
-#include "console/Settings.h"
 #include "dialogs/DialogPicture.h"
 #include "dialogs/uBell_Test.h"
 #include "dialogs/uPrg_LogView.h"
