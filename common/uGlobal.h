@@ -7,6 +7,8 @@
 #include <QString>
 #include <atomic>
 
+#include "common/ConsoleSettings.h"
+
 namespace qv {
 
 constexpr int CTI_REQUEST_PORT = 59002;  // switches to 59003 after a timeout
@@ -59,37 +61,6 @@ struct DialValues {
   // Lets the agent type the caller ID in the dial dialogs (off: only from
   // their lists).
   bool cidEditable = false;
-};
-
-// Flags read from the settings store (see readConsoleSettings).
-struct ConsoleSettings {
-  QString version;
-  bool debugMode = false;
-  bool autoUpdate = true;
-  bool queueAlarmRing = false;
-  QString queueAlarmFile;
-  bool dialInfoView = false;
-  bool dialInfoViewExit = false;
-  bool callPopup = false;
-  bool callPopupAutoClose = false;
-  bool personCallServer = false;
-  double autoCallServerTimer = 1.5;  // seconds
-  bool busyQueue = false;
-  bool waitCallAutoDisplay = false;
-  bool waitCallAutoDisplayBusy = true;
-  bool workState = false;
-  int makeCallOption = 1;
-  int agentStatusRow = 2;
-  int agentStatusCol = 5;
-  bool hotKeyF6 = false;
-  bool hotKeyF7 = false;
-  bool hotKeyF8 = false;
-  bool hotKeyDial = false;
-  int dialOption = 3;  // 1 copy then use, 2 position then use, 3 hotkey only
-  QString lastTryCid;
-  bool callPopupWink = false;   // the popup's VIP blink starts off at each read
-  bool callLogSeparate = true;  // call history in its own window
-  bool autoHangup = false;      // kept for the settings dialog; nothing acts on it
 };
 
 // Options of the logged-in agent, loaded from the database at login.

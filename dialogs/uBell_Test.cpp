@@ -1,27 +1,18 @@
 #include "dialogs/uBell_Test.h"
 
-#include <QAudioOutput>
 #include <QCloseEvent>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMediaPlayer>
 #include <QPushButton>
 #include <QScreen>
-#include <QUrl>
 
+#include "dialogs/SoundTest.h"
 #include "platform/msgbox.h"
 
 using namespace qv;
-
-namespace {
-void errorBox(const QString &text) {
-  messageBox(text, QStringLiteral("오류"), MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL);
-}
-}  // namespace
 
 TfrmBell_Test::TfrmBell_Test(const QString &soundFile, QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
@@ -41,6 +32,9 @@ TfrmBell_Test::TfrmBell_Test(const QString &soundFile, QWidget *owner)
   bFilePlay = new QPushButton(QStringLiteral("듣기"), this);
   bFilePlay->setObjectName(QStringLiteral("bFilePlay"));
   lay->addWidget(bFilePlay);
+  m_sound = new SoundTest(this, QStringLiteral("mp_test02"), [this](bool playing) {
+    bFilePlay->setText(playing ? QStringLiteral("정지") : QStringLiteral("듣기"));
+  });
   connect(Button1, &QPushButton::clicked, this, &TfrmBell_Test::Button1Click);
   connect(bFilePlay, &QPushButton::clicked, this, &TfrmBell_Test::bFilePlayClick);
   adjustSize();
@@ -64,37 +58,18 @@ void TfrmBell_Test::Button1Click() {
 }
 
 void TfrmBell_Test::bFilePlayClick() {
-  const QString file = eSoundFile->text();
-  if (!mp_test02) {
-    mp_test02 = new QMediaPlayer(this);
-    mp_test02->setObjectName(QStringLiteral("mp_test02"));
-    m_output = new QAudioOutput(mp_test02);
-    mp_test02->setAudioOutput(m_output);
-    connect(mp_test02, &QMediaPlayer::errorOccurred, this, [](QMediaPlayer::Error e) {
-      if (e != QMediaPlayer::NoError) errorBox(QStringLiteral("지원하지 않는 음원 파일입니다!!"));
-    });
-  }
-  mp_test02->setSource(QUrl::fromLocalFile(file));
-  if (file.isEmpty() || !QFileInfo::exists(file)) {
-    errorBox(QStringLiteral("벨소리 파일이 존재하지 않습니다..!!!"));
-    return;
-  }
-  if (!m_playing) {
-    m_playing = true;
-    mp_test02->play();
-    bFilePlay->setText(QStringLiteral("정지"));
-  } else {
-    m_playing = false;
-    mp_test02->stop();
-    bFilePlay->setText(QStringLiteral("듣기"));
-  }
+  m_sound->toggle(eSoundFile->text());
+}
+
+bool TfrmBell_Test::playing() const {
+  return m_sound->playing();
+}
+
+QMediaPlayer *TfrmBell_Test::player() const {
+  return m_sound->player();
 }
 
 void TfrmBell_Test::closeEvent(QCloseEvent *e) {
-  if (mp_test02) {
-    mp_test02->stop();
-    delete mp_test02;
-    mp_test02 = nullptr;
-  }
+  m_sound->release();
   e->accept();
 }

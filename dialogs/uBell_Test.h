@@ -6,8 +6,11 @@
 
 class QLineEdit;
 class QMediaPlayer;
-class QAudioOutput;
 class QPushButton;
+
+namespace qv {
+class SoundTest;
+}
 
 class TfrmBell_Test : public QDialog {
   Q_OBJECT
@@ -18,10 +21,10 @@ class TfrmBell_Test : public QDialog {
 
   void Button1Click();
   void bFilePlayClick();
-  bool playing() const { return m_playing; }
+  bool playing() const;
   // The file chooser (the open-file dialog unless replaced); "" = nothing chosen.
   void setFileChooser(std::function<QString()> choose) { m_choose = std::move(choose); }
-  QMediaPlayer *player() const { return mp_test02; }
+  QMediaPlayer *player() const;
 
   QLineEdit *eSoundFile = nullptr;
   QPushButton *Button1 = nullptr;
@@ -31,8 +34,6 @@ class TfrmBell_Test : public QDialog {
   void closeEvent(QCloseEvent *e) override;  // FormCloseQuery
 
  private:
-  QMediaPlayer *mp_test02 = nullptr;  // made at the first play
-  QAudioOutput *m_output = nullptr;
-  bool m_playing = false;
+  qv::SoundTest *m_sound = nullptr;  // its player (mp_test02) is made at the first play
   std::function<QString()> m_choose;
 };

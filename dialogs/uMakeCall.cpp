@@ -32,6 +32,7 @@
 #include "dialogs/DialogPicture.h"
 #include "platform/msgbox.h"
 #include "platform/pointertext.h"
+#include "platform/waitcursor.h"
 #include "platform/widgets/ColumnWidths.h"
 #include "platform/widgets/FieldLabel.h"
 #include "platform/widgets/HotSpotImage.h"
@@ -116,11 +117,6 @@ bool openFor(db::Connection &conn, const ConsoleState &state, const QString &mes
   messageBox(message, caption, flags);
   return false;
 }
-
-struct WaitCursor {
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-};
 
 }  // namespace
 

@@ -647,7 +647,9 @@ void TfrmRingPopup_MV36::Call_Data_SEND() {
                QStringLiteral("콜서버 오류"), MB_ICONWARNING | MB_SYSTEMMODAL);
     return;
   }
-  qv::sendMessage(bridge, MSG_BRIDGE_SEND, 0, 2601);
+  // The popup's own send goes as Tavi's, to Tavi's port.
+  const int tavi = CallServer_FlavourNamed(QStringLiteral("Tavi"));
+  qv::sendMessage(bridge, callServerFlavours()[size_t(tavi)].message, 0, 2601);
   log(QStringLiteral(">>>>[Tavi]콜서버 전송") + packet);
 }
 

@@ -31,8 +31,6 @@ class ColumnWidths;
 class HotSpotImage;
 class TdmMySql_MV36;
 
-// Message to the call-server bridge: send the pending packet (lParam 2601).
-constexpr unsigned MSG_BRIDGE_SEND = 13625;
 // Shown when "저 장" stored nothing (no call-log row of that number, or an error).
 inline const QString MEMO_NOT_SAVED =
     QStringLiteral("메모가 저장되지 않았습니다!!\r\n\r\n접수번호를 확인해 주세요.");

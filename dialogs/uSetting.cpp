@@ -1,6 +1,5 @@
 #include "dialogs/uSetting.h"
 
-#include <QAudioOutput>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -12,18 +11,17 @@
 #include <QLineEdit>
 #include <QLinearGradient>
 #include <QLocale>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QScreen>
 #include <QTabWidget>
-#include <QUrl>
 
+#include "common/ConsoleSettings.h"
 #include "common/uUtil.h"
-#include "console/Settings.h"
 #include "dialogs/DialogPicture.h"
+#include "dialogs/SoundTest.h"
 #include "dialogs/uBell_Test.h"
 #include "dialogs/uPrg_LogView.h"
 #include "platform/msgbox.h"
@@ -112,10 +110,6 @@ void infoBox(const QString &text) {
   messageBox(text, NOTICE, MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL);
 }
 
-void errorBox(const QString &text) {
-  messageBox(text, ERROR_CAPTION, MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL);
-}
-
 }  // namespace
 
 void Remote_Support_Run(const QString &appFolder) {
@@ -186,9 +180,7 @@ TfrmSetting_MV36::TfrmSetting_MV36(ConsoleState &state, SettingHooks hooks, QWid
     move(screen->availableGeometry().center() - rect().center());
 }
 
-TfrmSetting_MV36::~TfrmSetting_MV36() {
-  if (m_player) m_player->stop();
-}
+TfrmSetting_MV36::~TfrmSetting_MV36() = default;
 
 void TfrmSetting_MV36::buildGeneralPage(QWidget *p) {
   cbCallPopup_YN = checkBox(p, "cbCallPopup_YN", QStringLiteral("콜팝업정보 활성화"), 12, 10);
@@ -298,6 +290,8 @@ void TfrmSetting_MV36::buildBellPage(QWidget *p) {
   bFilePlay = button(gbBell, "bFilePlay", QStringLiteral("듣기"), QRect(10, 62, 80, 30));
   bPlayStop = button(gbBell, "bPlayStop", QStringLiteral("Stop"), QRect(98, 62, 80, 30));
   bPlayStop->setVisible(false);
+  m_sound = new SoundTest(this, QStringLiteral("mpSound"),
+                          [this](bool playing) { bPlayStop->setVisible(playing); });
   bBell_Test = button(p, "bBell_Test", QStringLiteral("벨"), QRect(20, 172, 80, 32));
   bBell_Save = button(p, "bBell_Save", QStringLiteral("  수정"), QRect(270, 296, 110, 32));
 
@@ -370,7 +364,6 @@ void TfrmSetting_MV36::FormCreate() {
   setWindowTitle(QStringLiteral("환경 설정 - v") + version);
   Label1->setText(QStringLiteral("v") + version);
   PageControl1->setCurrentIndex(0);
-  m_playing = false;
 }
 
 void TfrmSetting_MV36::log(const QString &text) const {
@@ -568,43 +561,19 @@ void TfrmSetting_MV36::bFileSearchClick() {
 }
 
 void TfrmSetting_MV36::bFilePlayClick() {
-  const QString file = eSoundFile->text();
-  if (!QFileInfo(file).isFile()) {
-    errorBox(QStringLiteral("벨소리 파일이 존재하지 않습니다..!!!"));
-    return;
-  }
-  if (!m_player) {
-    m_player = new QMediaPlayer(this);
-    m_player->setObjectName(QStringLiteral("mpSound"));
-    m_audio = new QAudioOutput(m_player);
-    m_player->setAudioOutput(m_audio);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error e) {
-      if (e == QMediaPlayer::NoError) return;
-      stopPlaying();
-      errorBox(QStringLiteral("지원하지 않는 음원 파일입니다!!"));
-    });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-      if (s == QMediaPlayer::EndOfMedia) stopPlaying();
-    });
-  }
-  if (!m_playing) {
-    m_playing = true;
-    m_player->setSource(QUrl::fromLocalFile(QFileInfo(file).absoluteFilePath()));
-    m_player->play();
-    bPlayStop->setVisible(true);
-  } else {
-    stopPlaying();
-  }
+  m_sound->toggle(eSoundFile->text());
 }
 
 void TfrmSetting_MV36::bPlayStopClick() {
-  stopPlaying();
+  m_sound->stop();
 }
 
-void TfrmSetting_MV36::stopPlaying() {
-  m_playing = false;
-  if (m_player) m_player->stop();
-  bPlayStop->setVisible(false);
+bool TfrmSetting_MV36::playing() const {
+  return m_sound->playing();
+}
+
+QMediaPlayer *TfrmSetting_MV36::player() const {
+  return m_sound->player();
 }
 
 }  // namespace qv

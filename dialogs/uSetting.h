@@ -10,7 +10,6 @@
 
 #include "common/uGlobal.h"
 
-class QAudioOutput;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
@@ -28,6 +27,7 @@ namespace qv {
 QString Setting_VersionText(const QString &stored);
 
 class HotSpotImage;
+class SoundTest;
 struct HotSpot;
 
 // The remote-support viewer, installed beside the host. The console's menu
@@ -84,8 +84,8 @@ class TfrmSetting_MV36 : public QWidget {
   void bFilePlayClick();
   void bPlayStopClick();
 
-  bool playing() const { return m_playing; }
-  QMediaPlayer *player() const { return m_player; }
+  bool playing() const;
+  QMediaPlayer *player() const;
 
   HotSpotImage *HotSpotImage1 = nullptr;
   QLabel *Label1 = nullptr;
@@ -131,13 +131,10 @@ class TfrmSetting_MV36 : public QWidget {
   void buildAgentStatusPage(QWidget *page);
   void HotSpotImage1HotSpotClick(const HotSpot &spot);
   void log(const QString &text) const;
-  void stopPlaying();
 
   ConsoleState &m_state;
   SettingHooks m_hooks;
-  QMediaPlayer *m_player = nullptr;
-  QAudioOutput *m_audio = nullptr;
-  bool m_playing = false;
+  SoundTest *m_sound = nullptr;
 };
 
 }  // namespace qv

@@ -40,14 +40,15 @@ QString text(const QByteArray &b) {
 }
 
 CallServerFlavour flavour(const char *name, const char *select, unsigned msg, int port,
-                          const QString &label) {
+                          const QString &label, bool linkRecord = false) {
   return {name,
           select,
           msg,
           port,
           QStringLiteral(">>>>[%1]콜서버 전송::").arg(label),
           QStringLiteral("[%1]콜서버에 정보 전달시 오류 발생!!!!!").arg(label),
-          label};
+          label,
+          linkRecord};
 }
 
 // Request ID -> log line (company name in %1) and the console message of the
@@ -104,10 +105,17 @@ const std::array<CallServerFlavour, 9> &callServerFlavours() {
       flavour("Pyx", "ext8", 13629, 25380, QStringLiteral("Pyx CRM")),
       flavour("Kel", nullptr, 13631, 25382, QStringLiteral("Kel")),
       flavour("Quorvane", "vane", 13632, 25384, QStringLiteral("Quorvane")),
-      flavour("Zembla", "ext10", 13633, 25386, QStringLiteral("Zembla")),
+      flavour("Zembla", "ext10", 13633, 25386, QStringLiteral("Zembla"), true),
       flavour("Tavi_Tak", nullptr, 13634, 25388, QStringLiteral("Tavi 탁송")),
   };
   return table;
+}
+
+int CallServer_FlavourNamed(const QString &name) {
+  const auto &t = callServerFlavours();
+  for (int i = 0; i < int(t.size()); ++i)
+    if (name == QLatin1String(t[i].name)) return i;
+  return -1;
 }
 
 int CallServer_FlavourOfMessage(unsigned message) {

@@ -57,6 +57,9 @@ bool Agent_State_Idle(int ctiState);
 
 // --- flavours -----------------------------------------------------------------
 
+// One row a partner program: everything the sends, the bridge and the texts
+// know of it. Code names a flavour by its index in this table, found by name
+// or by message, never by a number of its own.
 struct CallServerFlavour {
   const char *name;        // Tavi, Orla, ...
   const char *selectText;  // substring of the CID-server text; nullptr: none selects it
@@ -65,9 +68,12 @@ struct CallServerFlavour {
   QString logPrefix;  // console log
   QString errorText;  // message box
   QString udpLabel;   // bridge's success line
+  bool linkRecord;    // the packet carries the call's link record (Zembla)
 };
 
 const std::array<CallServerFlavour, 9> &callServerFlavours();
+// Index of the flavour of that name (Tavi, Orla, ...); -1 for none.
+int CallServer_FlavourNamed(const QString &name);
 // Index of the flavour of a bridge message; -1 for another message.
 int CallServer_FlavourOfMessage(unsigned message);
 // The flavours whose text occurs in `cidServer` (case-sensitive), in table order.

@@ -401,34 +401,6 @@ void TfrmTelServer_MV36::udpSend(int flavour) {
   Log_Write(0, CallServer_UdpLogLine(flavour, packet));
 }
 
-void TfrmTelServer_MV36::UDP_Send_Tavi() {
-  udpSend(0);
-}
-void TfrmTelServer_MV36::UDP_Send_Orla() {
-  udpSend(1);
-}
-void TfrmTelServer_MV36::UDP_Send_Vesk() {
-  udpSend(2);
-}
-void TfrmTelServer_MV36::UDP_Send_Lunari() {
-  udpSend(3);
-}
-void TfrmTelServer_MV36::UDP_Send_Pyx() {
-  udpSend(4);
-}
-void TfrmTelServer_MV36::UDP_Send_Kel() {
-  udpSend(5);
-}
-void TfrmTelServer_MV36::UDP_Send_QUORVANE() {
-  udpSend(6);
-}
-void TfrmTelServer_MV36::UDP_Send_Zembla() {
-  udpSend(7);
-}
-void TfrmTelServer_MV36::UDP_Send_Tavi_Tak() {
-  udpSend(8);
-}
-
 bool TfrmTelServer_MV36::Search_CompanyID(const QString &code, QString *name) const {
   for (const TTel_Client &c : m_companies) {
     if (c.com_id == code) {

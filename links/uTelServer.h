@@ -80,16 +80,6 @@ class TfrmTelServer_MV36 : public QWidget, public MessageTarget {
   void ShowLogView(int slot, const QString &text);
   bool Agent_State_Check() const;
 
-  void UDP_Send_Tavi();
-  void UDP_Send_Orla();
-  void UDP_Send_Vesk();
-  void UDP_Send_Lunari();
-  void UDP_Send_Pyx();
-  void UDP_Send_Kel();
-  void UDP_Send_QUORVANE();
-  void UDP_Send_Zembla();
-  void UDP_Send_Tavi_Tak();
-
   // A connection beyond the slots is closed at once: each one holds a
   // descriptor, and any local program can connect.
   // Slots in use (a copy taken under the lock).
@@ -111,6 +101,7 @@ class TfrmTelServer_MV36 : public QWidget, public MessageTarget {
   friend class TelConnection;
   class Hub;
   void FormCreate();
+  // The pending packet to the flavour's port (the flavour of the message).
   void udpSend(int flavour);
   // Worker thread: slot table under the lock.
   int takeSlot(quint64 connection, const QString &ip);

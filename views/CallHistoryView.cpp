@@ -1,6 +1,5 @@
 #include "views/CallHistoryView.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -23,6 +22,7 @@
 #include "data/uDB_Query.h"
 #include "dialogs/uMemo.h"
 #include "platform/msgbox.h"
+#include "platform/waitcursor.h"
 #include "platform/widgets/ColumnWidths.h"
 
 namespace qv {
@@ -36,12 +36,6 @@ constexpr int LARGE_SEARCH = 500;
 constexpr int LIMIT_FALLBACK = 1000;
 constexpr int ROW_HEIGHT = 24;
 constexpr int BUTTON = 20;
-
-// Restores the normal cursor however the search ends.
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 bool inCall(int ctiState) {
   return ctiState == 4 || ctiState == 24;

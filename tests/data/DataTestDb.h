@@ -10,6 +10,7 @@
 #include "data/DbQuery.h"
 #include "data/uDB_Query.h"
 #include "tests/db/DbClient.h"
+#include "tests/support/TestHelpers.h"
 
 namespace qv::test {
 
@@ -65,29 +66,13 @@ inline bool sqlExec(const QString &sql, const db::BoundValues &binds = {}) {
 // database (the recipe's QV_DB_USER, QV_DB_PASSWORD and QV_DB_NAME).
 class ScopedDbAccount {
  public:
-  ScopedDbAccount(const QByteArray &user, const QByteArray &password, const QByteArray &database) {
-    set("QV_DB_USER", user);
-    set("QV_DB_PASSWORD", password);
-    set("QV_DB_NAME", database);
-  }
-  ~ScopedDbAccount() {
-    for (const auto &[name, old] : m_saved) {
-      if (old)
-        qputenv(name, *old);
-      else
-        qunsetenv(name);
-    }
-  }
-  ScopedDbAccount(const ScopedDbAccount &) = delete;
-  ScopedDbAccount &operator=(const ScopedDbAccount &) = delete;
+  ScopedDbAccount(const QByteArray &user, const QByteArray &password, const QByteArray &database)
+      : m_user("QV_DB_USER", user),
+        m_password("QV_DB_PASSWORD", password),
+        m_database("QV_DB_NAME", database) {}
 
  private:
-  void set(const char *name, const QByteArray &value) {
-    m_saved.append({name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
-                                                          : std::nullopt});
-    qputenv(name, value);
-  }
-  QList<QPair<const char *, std::optional<QByteArray>>> m_saved;
+  ScopedEnv m_user, m_password, m_database;
 };
 
 // Records every statement the module sends, with its values.

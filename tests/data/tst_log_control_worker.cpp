@@ -2,13 +2,13 @@
 // values, the rows it reads into the buffer, and its completion message in
 // every case (no rows, unreachable server, failing query, more than 200 calls).
 // Its calls live under their own tenant key (lcw).
-#include <QTcpServer>
 #include <QtTest>
 #include <memory>
 
 #include "common/Clock.h"
 #include "data/uMySql_Log_Control.h"
 #include "tests/data/LogControlTestData.h"
+#include "tests/support/TestHelpers.h"
 
 Q_DECLARE_METATYPE(qv::TLog_Control_Search)
 
@@ -38,15 +38,6 @@ QVariant valueOf(const db::BoundValues &v, const QString &name) {
 
 db::DbTarget fixtureTarget() {
   return db::DbTarget::forHost(qv::test::dbHost());
-}
-
-// A loopback port nobody listens on.
-int closedPort() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  const int port = s.serverPort();
-  s.close();
-  return port;
 }
 
 }  // namespace
@@ -283,7 +274,7 @@ class tst_log_control_worker : public QObject {
   void unreachableKeepsRows() {
     fillSentinel();
     db::DbTarget down = fixtureTarget();
-    down.port = closedPort();
+    down.port = test::closedPort();
     const Message m = run(down, search());
     QCOMPARE(m.msg, 2025u);
     QCOMPARE(m.text, QString());

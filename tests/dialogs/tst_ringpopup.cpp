@@ -19,6 +19,7 @@
 #include "tests/data/DataTestDb.h"
 #include "tests/dialogs/PopupTestDb.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestHelpers.h"
 
 #include <QCheckBox>
 #include <QHeaderView>
@@ -45,24 +46,6 @@ QDateTime at(int dayOffset, int h, int m, int s) {
   return QDateTime(DAY.addDays(dayOffset), QTime(h, m, s));
 }
 
-// Sets an environment variable for a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, const QByteArray &value) : m_name(name) {
-    if (qEnvironmentVariableIsSet(name)) m_old = qgetenv(name);
-    qputenv(name, value);
-  }
-  ~ScopedEnv() {
-    if (m_old)
-      qputenv(m_name, *m_old);
-    else
-      qunsetenv(m_name);
-  }
-
- private:
-  const char *m_name;
-  std::optional<QByteArray> m_old;
-};
 
 // Types text key by key (QTest::keyClicks sends Latin-1 only).
 void typeText(QWidget *w, const QString &text) {
@@ -463,7 +446,7 @@ class TestRingPopup : public QObject {
   void memoNotSaved() {
     QFETCH(bool, reachable);
     QFETCH(QString, callId);
-    std::optional<ScopedEnv> port;
+    std::optional<test::ScopedEnv> port;
     if (!reachable) {
       QTcpServer probe;
       QVERIFY(probe.listen(QHostAddress::LocalHost));
@@ -540,7 +523,7 @@ class TestRingPopup : public QObject {
     QVERIFY(server.listen(QHostAddress::LocalHost));
     const quint16 portNo = server.serverPort();
     if (!frozen) server.close();
-    ScopedEnv port("QV_DB_PORT", QByteArray::number(portNo));
+    test::ScopedEnv port("QV_DB_PORT", QByteArray::number(portNo));
     qv::test::MsgBoxRecorder boxes;
     QElapsedTimer t;
     t.start();

@@ -30,6 +30,7 @@ class TstCallServerPacket : public QObject {
   void selection_data();
   void selection();
   void flavourTable();
+  void flavourNames();
   void replyIds_data();
   void replyIds();
   void parse();
@@ -110,6 +111,19 @@ void TstCallServerPacket::flavourTable() {
            QStringLiteral("[Pyx CRM]콜서버에 정보 전달시 오류 발생!!!!!"));
   QCOMPARE(CallServer_UdpLogLine(8, "P"),
            QStringLiteral("[SUCC]<<<<Tavi 탁송>>>>Papup 데이타 전송 성공~~>>(P)"));
+}
+
+// Code finds a flavour by its name: each name leads to its own row, and only
+// Zembla's packet takes the link record.
+void TstCallServerPacket::flavourNames() {
+  const QStringList names{"Tavi", "Orla", "Vesk", "Lunari", "Pyx", "Kel", "Quorvane", "Zembla",
+                          "Tavi_Tak"};
+  for (int i = 0; i < names.size(); ++i) {
+    QCOMPARE(CallServer_FlavourNamed(names[i]), i);
+    QCOMPARE(callServerFlavours()[size_t(i)].linkRecord, names[i] == QLatin1String("Zembla"));
+  }
+  QCOMPARE(CallServer_FlavourNamed("tavi"), -1);
+  QCOMPARE(CallServer_FlavourNamed(""), -1);
 }
 
 void TstCallServerPacket::replyIds_data() {

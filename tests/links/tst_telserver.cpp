@@ -436,7 +436,7 @@ void TstTelServer::sendWithoutBridgeShowsBox() {
   MsgBoxRecorder boxes;
   CallServerSends sends(
       *state, {}, [] { return HWND(0); }, [] { return nullptr; });
-  sends.CallServer_Data_SEND_Pyx("1", "2", "3");
+  sends.CallServer_Data_SEND(CallServer_FlavourNamed("Pyx"), "1", "2", {}, "3");
   QCOMPARE(boxes.boxes().size(), 1);
   QCOMPARE(boxes.boxes()[0].text, QStringLiteral("[Pyx CRM]콜서버에 정보 전달시 오류 발생!!!!!"));
   QCOMPARE(boxes.boxes()[0].caption, QStringLiteral("콜서버 오류"));

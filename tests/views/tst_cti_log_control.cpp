@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 #include <memory>
@@ -21,6 +20,7 @@
 #include "data/uDB_Query.h"
 #include "tests/data/LogControlTestData.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestHelpers.h"
 #include "views/uCTI_Log_Control.h"
 
 using namespace qv;
@@ -65,33 +65,6 @@ class Probe : public QObject, public MessageTarget {
   int drawnWhenHandled = -1;
 };
 
-int closedPort() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  const int port = s.serverPort();
-  s.close();
-  return port;
-}
-
-// An environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char *name, const QByteArray &value)
-      : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
-    qputenv(name, value);
-  }
-  ~ScopedEnv() {
-    if (m_had)
-      qputenv(m_name, m_old);
-    else
-      qunsetenv(m_name);
-  }
-
- private:
-  const char *m_name;
-  bool m_had;
-  QByteArray m_old;
-};
 
 TLog_Control inbound(int talkSeconds) {
   TLog_Control r;
@@ -651,7 +624,7 @@ class tst_cti_log_control : public QObject {
     QVERIFY(settled());
     QCOMPARE(grid()->rowCount(), 5);
     {
-      ScopedEnv port("QV_DB_PORT", QByteArray::number(closedPort()));
+      test::ScopedEnv port("QV_DB_PORT", QByteArray::number(test::closedPort()));
       m_view->bOKClick();
       QVERIFY(settled());
     }
@@ -670,7 +643,7 @@ class tst_cti_log_control : public QObject {
     m_view->bOKClick();
     QVERIFY(settled());
     {
-      ScopedEnv db("QV_DB_NAME", "information_schema");
+      test::ScopedEnv db("QV_DB_NAME", "information_schema");
       m_view->bOKClick();
       QVERIFY(settled());
     }
@@ -682,7 +655,7 @@ class tst_cti_log_control : public QObject {
   // While the error box is open no query starts: refreshes during it do not
   // stack a second box over the first.
   void oneErrorBoxAtATime() {
-    ScopedEnv db("QV_DB_NAME", "information_schema");
+    test::ScopedEnv db("QV_DB_NAME", "information_schema");
     int shown = 0, open = 0, deepest = 0;
     bool queriedMeanwhile = false;
     setMessageBoxResponder([&](const MsgBoxRequest &) {

@@ -10,7 +10,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTcpServer>
 #include <QtTest>
 #include <memory>
 
@@ -18,6 +17,7 @@
 #include "data/uDB_Query.h"
 #include "dialogs/uMemo.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestHelpers.h"
 #include "tests/views/HistoryFixture.h"
 #include "views/uCall_Log.h"
 #include "views/uCustomer_Log.h"
@@ -58,14 +58,6 @@ struct ConsoleSide {
   QStringList plays, stops;
   int autoWaitStops = 0;
 };
-
-int closedPort() {
-  QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  const int port = s.serverPort();
-  s.close();
-  return port;
-}
 
 }  // namespace
 
@@ -779,7 +771,7 @@ class tst_history_views : public QObject {
     c->bOKClick();
     const QStringList before = callNumbers(*c);
     const QByteArray old = qgetenv("QV_DB_PORT");
-    qputenv("QV_DB_PORT", QByteArray::number(closedPort()));
+    qputenv("QV_DB_PORT", QByteArray::number(test::closedPort()));
     c->bOKClick();
     qputenv("QV_DB_PORT", old);
     QCOMPARE(m_boxes->boxes().size(), 1);
