@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "tests/control/LoginE2E.h"
+#include "tests/support/TestHelpers.h"
 
 using namespace qv;
 using namespace qv::com;
@@ -98,7 +99,10 @@ class tst_battery_restart : public QObject {
     // follows the silence, not its length.
     qputenv("QV_CTI_RECV_TIMEOUT_MS", "200");
     m_published.clear();
-    QVERIFY(startSim());
+    // Ports the client's reconnecting sockets cannot take during a restart.
+    const QList<int> free = test::freePortsBelowEphemeral(3);
+    QCOMPARE(free.size(), 3);
+    QVERIFY(startSim(free.mid(0, 2), free.at(2)));
   }
   void cleanup() { e.sim.reset(); }
 

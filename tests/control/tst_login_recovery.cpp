@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "tests/control/LoginE2E.h"
+#include "tests/support/TestHelpers.h"
 
 using namespace qv;
 using namespace qv::com;
@@ -84,6 +85,11 @@ class tst_login_recovery : public QObject {
   // agent is logged in again without anyone touching the host.
   void serverBackAMinuteLater() {
     qputenv("QV_CTI_RECV_TIMEOUT_MS", "200");  // the silence is noticed in 4.4 s
+    // Ports the client's reconnecting sockets cannot take while it is away.
+    const QList<int> free = test::freePortsBelowEphemeral(3);
+    QCOMPARE(free.size(), 3);
+    e.sim.reset();
+    QVERIFY(e.startSim(free.mid(0, 2), free.at(2)));
     auto f = e.loggedIn();
     QVERIFY(f);
     const QList<int> ports = e.sim->requestPorts();

@@ -1,5 +1,7 @@
 #include "tests/support/TestHelpers.h"
 
+#include <QFile>
+#include <QRandomGenerator>
 #include <QTcpServer>
 #include <QtGlobal>
 
@@ -11,6 +13,25 @@ int closedPort() {
   const int port = s.serverPort();
   s.close();
   return port;
+}
+
+QList<int> freePortsBelowEphemeral(int count) {
+  int low = 32768;
+  QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+  if (range.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> parts = range.readAll().simplified().split(' ');
+    if (parts.size() == 2 && parts[0].toInt() > 2048) low = parts[0].toInt();
+  }
+  const int first = low > 21000 ? 20000 : 1025;
+  const int span = low - first;
+  QList<int> ports;
+  const int start = int(QRandomGenerator::global()->bounded(span));
+  for (int i = 0; i < span && ports.size() < count; ++i) {
+    const int port = first + (start + i) % span;
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, quint16(port))) ports << port;
+  }
+  return ports;
 }
 
 ScopedEnv::ScopedEnv(const char *name, const QByteArray &value) : m_name(name) {

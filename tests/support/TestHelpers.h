@@ -1,12 +1,20 @@
 #pragma once
 // Small helpers that many tests share.
 #include <QByteArray>
+#include <QList>
 #include <optional>
 
 namespace qv::test {
 
 // A loopback port nobody listens on (one that was free a moment ago).
 int closedPort();
+
+// Loopback ports free now, below the range the kernel hands out as the local
+// ports of outgoing connections. A client that keeps reconnecting to a server
+// that is away can be given that server's port as its own local port (a
+// connection to itself), which then keeps the server from binding it again;
+// a port outside the range cannot be taken that way.
+QList<int> freePortsBelowEphemeral(int count);
 
 // Sets an environment variable for a scope, then restores it (or unsets it
 // when it was not set).
