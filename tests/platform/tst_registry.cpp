@@ -41,8 +41,10 @@ void putFile(Root r, const QByteArray &bytes) {
 // A complete file as the writer leaves it: header, blank line, sections each
 // followed by a blank line, and nothing but section and value lines.
 QString checkComplete(const QByteArray &bytes) {
+  // Possessive runs: a value line of a megabyte is matched without a step of
+  // backtracking state per character.
   static const QRegularExpression valueLine(
-      QStringLiteral("^(\"(?:[^\"\\\\]|\\\\.)*\"|@)=(\"(?:[^\"\\\\]|\\\\.)*\"|dword:[0-9a-f]{8}|"
+      QStringLiteral("^(\"(?:[^\"\\\\]++|\\\\.)*+\"|@)=(\"(?:[^\"\\\\]++|\\\\.)*+\"|dword:[0-9a-f]{8}|"
                      "hex(\\(\\d+\\))?:[0-9a-f,]*)$"));
   static const QRegularExpression sectionLine(
       QStringLiteral("^\\[HKEY_[A-Z_]+(\\\\[^\\\\\\]]+)*\\]$"));
@@ -643,6 +645,10 @@ class TstRegistry : public QObject {
   // stays whole, and the next write leaves no stray file.
   void writerKilledMidSaveLeavesNothing() {
     const QString file = registry::rootFile(Root::CurrentUser);
+    // The check below reads the churn's megabyte value line as whole.
+    QCOMPARE(checkComplete("Windows Registry Editor Version 5.00\n\n[HKEY_CURRENT_USER\\X]\n\"Big\"=\"" +
+                           QByteArray(1 << 20, 'b') + "\"\n\n"),
+             QString());
     QVERIFY(registry::writeString(Root::CurrentUser, kKey, "Keep", "1"));
     const QString self = QCoreApplication::applicationFilePath();
     bool caught = false;
