@@ -22,6 +22,7 @@
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/HtmlLabel.h"
 #include "server/cti_sim/CtiSimulator.h"
+#include "tests/console/ConsoleOnSim.h"
 #include "tests/cti_sim/SimTestUtil.h"
 #include "tests/support/TestEnv.h"
 
@@ -73,16 +74,8 @@ class TestConsoleAccess : public QObject {
   std::unique_ptr<sim::CtiSimulator> sim;
   std::unique_ptr<TfrmMain_MV36_Agent> c;
 
-  QStringList sent() const {
-    QStringList out;
-    for (const sim::RequestRecord &r : sim->receivedRequests()) out << r.text;
-    return out;
-  }
-  static QString req(int code, const QString &more = {}) {
-    QString t = QStringLiteral("%1,dk01,agent01,4001").arg(code);
-    if (!more.isNull()) t += "," + more;
-    return t;
-  }
+  QStringList sent() const { return test::sentTexts(*sim); }
+  static QString req(int code, const QString &more = {}) { return test::agentRequest(code, more); }
   LRESULT event(unsigned m, const QString &text) { return c->wndProc(Message{m, 0, 0, text}); }
   void toState(int s) { event(WM_USER + 30005, QStringLiteral(",30005,%1").arg(s)); }
   QAccessibleInterface *button(const QString &name) {
@@ -105,20 +98,7 @@ class TestConsoleAccess : public QObject {
   }
 
   void init() {
-    sim = std::make_unique<sim::CtiSimulator>(simtest::testConfig());
-    QVERIFY(sim->start());
-    c = std::make_unique<TfrmMain_MV36_Agent>();
-    LoginData &l = c->state().login;
-    l.compKey = "dk01";
-    l.agentId = "agent01";
-    l.agentPwd = "pw";
-    l.exten = "4001";
-    l.serverIp = "127.0.0.1";
-    c->cti().setRequestPorts(sim->requestPorts()[0], sim->requestPorts()[1]);
-    QVERIFY(c->cti().CTI_MQ_Login() >= sim->config().eventPortFirst);
-    l.ctiLogin = true;
-    l.connected = true;
-    l.ctiState = 1;
+    QVERIFY(test::startConsoleOnSim(sim, c));
     c->show();
     c->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(c.get()));

@@ -31,6 +31,7 @@
 #include "platform/widgets/HotSpotImage.h"
 #include "server/cti_sim/CtiSimulator.h"
 #include "tests/console/CtiTestPeer.h"
+#include "tests/console/ConsoleOnSim.h"
 #include "tests/cti_sim/SimTestUtil.h"
 #include "tests/support/TestEnv.h"
 
@@ -85,41 +86,21 @@ class TestConsoleCalls : public QObject {
   std::unique_ptr<sim::CtiSimulator> sim;
   std::unique_ptr<TfrmMain_MV36_Agent> c;
 
-  QStringList sent() const {
-    QStringList out;
-    for (const sim::RequestRecord &r : sim->receivedRequests()) out << r.text;
-    return out;
-  }
-  static QString req(int code, const QString &more = {}) {
-    QString t = QStringLiteral("%1,dk01,agent01,4001").arg(code);
-    if (!more.isNull()) t += "," + more;
-    return t;
-  }
+  QStringList sent() const { return test::sentTexts(*sim); }
+  static QString req(int code, const QString &more = {}) { return test::agentRequest(code, more); }
   LRESULT event(unsigned m, const QString &text) { return c->wndProc(Message{m, 0, 0, text}); }
 
  private slots:
   void initTestCase() { test::isolate(); }
 
   void init() {
-    sim = std::make_unique<sim::CtiSimulator>(simtest::testConfig());
-    QVERIFY(sim->start());
-    c = std::make_unique<TfrmMain_MV36_Agent>();
-    // The console starts with an empty directory; the login would fill it.
-    auto dir = std::make_shared<TMyCollection>();
-    dir->AddParameter("7001", "0215881001", "1001", "상품문의", "tavi", "N", "", 0x00FF00, "",
-                      "1001");
-    serviceDirectory().publish(dir);
-    LoginData &l = c->state().login;
-    l.compKey = "dk01";
-    l.agentId = "agent01";
-    l.agentPwd = "pw";
-    l.exten = "4001";
-    l.serverIp = "127.0.0.1";
-    c->cti().setRequestPorts(sim->requestPorts()[0], sim->requestPorts()[1]);
-    QVERIFY(c->cti().CTI_MQ_Login() >= sim->config().eventPortFirst);
-    l.ctiLogin = true;
-    l.connected = true;
-    l.ctiState = 1;
+    QVERIFY(test::startConsoleOnSim(sim, c, [] {
+      // The console starts with an empty directory; the login would fill it.
+      auto dir = std::make_shared<TMyCollection>();
+      dir->AddParameter("7001", "0215881001", "1001", "상품문의", "tavi", "N", "", 0x00FF00, "",
+                        "1001");
+      serviceDirectory().publish(dir);
+    }));
     c->show();
     QVERIFY(QTest::qWaitForWindowExposed(c.get()));
     sim->clearReceivedRequests();

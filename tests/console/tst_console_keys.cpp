@@ -20,6 +20,7 @@
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/HtmlLabel.h"
 #include "server/cti_sim/CtiSimulator.h"
+#include "tests/console/ConsoleOnSim.h"
 #include "tests/cti_sim/SimTestUtil.h"
 #include "tests/support/TestEnv.h"
 
@@ -65,16 +66,8 @@ class TestConsoleKeys : public QObject {
   std::unique_ptr<TfrmMain_MV36_Agent> c;
   std::unique_ptr<Keyboard> kb;
 
-  QStringList sent() const {
-    QStringList out;
-    for (const sim::RequestRecord &r : sim->receivedRequests()) out << r.text;
-    return out;
-  }
-  static QString req(int code, const QString &more = {}) {
-    QString t = QStringLiteral("%1,dk01,agent01,4001").arg(code);
-    if (!more.isNull()) t += "," + more;
-    return t;
-  }
+  QStringList sent() const { return test::sentTexts(*sim); }
+  static QString req(int code, const QString &more = {}) { return test::agentRequest(code, more); }
   void toState(int s) { c->wndProc(Message{WM_USER + 30005, 0, 0, QStringLiteral(",30005,%1").arg(s)}); }
 
   // Tab until `here` says the focus is where it should be.
@@ -101,20 +94,7 @@ class TestConsoleKeys : public QObject {
   }
 
   void init() {
-    sim = std::make_unique<sim::CtiSimulator>(simtest::testConfig());
-    QVERIFY(sim->start());
-    c = std::make_unique<TfrmMain_MV36_Agent>();
-    LoginData &l = c->state().login;
-    l.compKey = "dk01";
-    l.agentId = "agent01";
-    l.agentPwd = "pw";
-    l.exten = "4001";
-    l.serverIp = "127.0.0.1";
-    c->cti().setRequestPorts(sim->requestPorts()[0], sim->requestPorts()[1]);
-    QVERIFY(c->cti().CTI_MQ_Login() >= sim->config().eventPortFirst);
-    l.ctiLogin = true;
-    l.connected = true;
-    l.ctiState = 1;
+    QVERIFY(test::startConsoleOnSim(sim, c));
     c->show();
     c->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(c.get()));
