@@ -10,6 +10,7 @@
 
 #include "platform/registry.h"
 #include "server/cti_sim/CallLogWriter.h"
+#include "tests/cti_sim/CallLogAccount.h"
 #include "tests/control/LoginE2E.h"
 #include "tests/data/DataTestDb.h"
 #include "tests/support/TestEnv.h"
@@ -98,13 +99,7 @@ class tst_call_ends_e2e : public QObject {
   // shows in the customer log view within its refresh, as ringing, and its
   // end follows once the call is over.
   void ringShowsInLogView() {
-    db::DbTarget t;
-    t.host = test::dbHost();
-    t.port = db::defaultPort();
-    t.database = QStringLiteral("mv36");
-    t.user = QString::fromLatin1(sim::CallLogWriter::DEFAULT_USER);
-    t.password = qEnvironmentVariable("QV_CTI_DB_PASSWORD", QStringLiteral("cti-sim-4001"));
-    writer = std::make_unique<sim::CallLogWriter>(t);
+    writer = std::make_unique<sim::CallLogWriter>(test::callLogAccount());
     e.sim->setCallLogSink([w = writer.get()](const sim::CallLogEvent &ev) { w->write(ev); });
     test::MsgBoxRecorder boxes;
     auto f = e.loggedIn();

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "server/cti_sim/CallLogWriter.h"
+#include "tests/cti_sim/CallLogAccount.h"
 #include "server/cti_sim/CtiSimulator.h"
 #include "tests/cti_sim/SimTestUtil.h"
 #include "tests/data/DataTestDb.h"
@@ -22,21 +23,6 @@ const QString KEY = QStringLiteral("cl91");
 
 QString req(int code, const QString &fields) {
   return QStringLiteral("%1,%2,%3").arg(code).arg(KEY, fields);
-}
-
-db::DbTarget ctiAccount(const QString &password) {
-  db::DbTarget t;
-  t.host = qv::test::dbHost();
-  t.port = db::defaultPort();
-  t.database = QStringLiteral("mv36");
-  t.user = QString::fromLatin1(CallLogWriter::DEFAULT_USER);
-  t.password = password;
-  return t;
-}
-
-// The scripts/db-up password of mv36_cti unless the environment names another.
-QString ctiPassword() {
-  return qEnvironmentVariable("QV_CTI_DB_PASSWORD", QStringLiteral("cti-sim-4001"));
 }
 
 }  // namespace
@@ -97,7 +83,7 @@ class TestCtiSimCallLog : public QObject {
 
   void init() {
     m_log.clear();
-    writer = std::make_unique<CallLogWriter>(ctiAccount(ctiPassword()));
+    writer = std::make_unique<CallLogWriter>(test::callLogAccount());
     writer->setLogSink([this](const QString &l) { m_log << l; });
     sim = std::make_unique<CtiSimulator>(testConfig());
     QString error;
@@ -212,7 +198,7 @@ class TestCtiSimCallLog : public QObject {
   // dropped with a log line.
   void databaseAway() {
     sim->setCallLogSink(nullptr);
-    writer = std::make_unique<CallLogWriter>(ctiAccount(QStringLiteral("wrong password")));
+    writer = std::make_unique<CallLogWriter>(test::callLogAccount(QStringLiteral("wrong password")));
     writer->setLogSink([this](const QString &l) { m_log << l; });
     sim->setCallLogSink([w = writer.get()](const CallLogEvent &e) { w->write(e); });
     const QString id = sim->ring("4001", "01091010004", "0319101000");

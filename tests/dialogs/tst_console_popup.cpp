@@ -24,6 +24,7 @@
 #include "data/uUserClass.h"
 #include "dialogs/uRingPopup.h"
 #include "server/cti_sim/CallLogWriter.h"
+#include "tests/cti_sim/CallLogAccount.h"
 #include "server/cti_sim/CtiSimulator.h"
 #include "tests/cti_sim/SimTestUtil.h"
 #include "tests/data/DataTestDb.h"
@@ -176,13 +177,7 @@ class TestConsolePopup : public QObject {
   // a site: the popup has the keyboard in its memo, "저 장" stores the memo and
   // closes, and the caller's next popup lists the call with it.
   void memoOnSimulatorsRow() {
-    db::DbTarget t;
-    t.host = test::dbHost();
-    t.port = db::defaultPort();
-    t.database = QStringLiteral("mv36");
-    t.user = QString::fromLatin1(sim::CallLogWriter::DEFAULT_USER);
-    t.password = qEnvironmentVariable("QV_CTI_DB_PASSWORD", QStringLiteral("cti-sim-4001"));
-    writer = std::make_unique<sim::CallLogWriter>(t);
+    writer = std::make_unique<sim::CallLogWriter>(test::callLogAccount());
     sim->setCallLogSink([w = writer.get()](const sim::CallLogEvent &e) { w->write(e); });
     TdmMySql_MV36 &dm = c->login().dataModule();
     dm.setLogin({"agent01", "demo1234", "DEMO", test::dbHost()});
