@@ -115,6 +115,10 @@ void printTimed(const char *name, const std::vector<double> &us, const std::vect
 bool waitFor(const std::function<bool()> &done, int timeoutMs) {
   QElapsedTimer t;
   t.start();
+  // Conditions set by other threads post no event: without a tick the wait
+  // below can sleep for ever.
+  QTimer tick;
+  tick.start(5);
   while (!done()) {
     if (t.elapsed() > timeoutMs) return false;
     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
