@@ -104,6 +104,21 @@ void History_DirectionCells(const db::Row &row, const HistoryOptions &o, const H
   c[l.realCalled] = called;
 }
 
+QStringList History_DirectionHeaders() {
+  return {QStringLiteral("호인입시간(전화건시간)"),
+          QStringLiteral("I/O"),
+          QStringLiteral("발신번호"),
+          QString(),
+          QStringLiteral("수신번호"),
+          QString(),
+          QString(),
+          QString(),
+          QString(),
+          QString(),
+          QStringLiteral("상담내역"),
+          QStringLiteral("접수번호")};
+}
+
 QString History_Chosen(const QString &text, const QString &id) {
   return text.isEmpty() || text == ALL ? QString() : id;
 }

@@ -34,6 +34,10 @@ const HistoryKindRules &missCallLogRules();
 void History_DirectionCells(const db::Row &row, const HistoryOptions &o, const HistoryLayout &l,
                             QStringList &c);
 
+// The columns from the call's time to its number, as the views that show a
+// call's direction have them.
+QStringList History_DirectionHeaders();
+
 // The list's ID when something other than "(전체)" is chosen; else empty.
 QString History_Chosen(const QString &text, const QString &id);
 

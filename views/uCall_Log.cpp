@@ -30,19 +30,7 @@ const HistoryKindRules &callLogRules() {
                 .memo = 11,
                 .callNo = 12};
     r.procedure = customerLogRules().procedure;
-    r.headers = {QStringLiteral("서비스명"),
-                 QStringLiteral("호인입시간(전화건시간)"),
-                 QStringLiteral("I/O"),
-                 QStringLiteral("발신번호"),
-                 QString(),
-                 QStringLiteral("수신번호"),
-                 QString(),
-                 QString(),
-                 QString(),
-                 QString(),
-                 QString(),
-                 QStringLiteral("상담내역"),
-                 QStringLiteral("접수번호")};
+    r.headers = QStringList{QStringLiteral("서비스명")} + History_DirectionHeaders();
     r.widths = {102, 153, 31, 79, 31, 85, 27, 0, 0, 0, 0, 122, 64};
     r.groupParam = [](const HistorySearch &) { return QString(); };
     r.agentParam = [](const HistorySearch &s) { return s.ownAgentId; };

@@ -35,22 +35,9 @@ const HistoryKindRules &customerLogRules() {
         "Call Belmora_Log_Calldata_result(:varServiceStart, :varServiceEnd, :varGroup_id, "
         ":varAgent_id, :varCaller_id, :varDnis_id, :varCon_memo, :varCall_type, :varAdmin_id, "
         ":varLimit, :varComp_id );");
-    r.headers = {QStringLiteral("서비스명"),
-                 QStringLiteral("상담그룹"),
-                 QStringLiteral("상담원명"),
-                 QStringLiteral("호인입시간(전화건시간)"),
-                 QStringLiteral("I/O"),
-                 QStringLiteral("발신번호"),
-                 QString(),
-                 QStringLiteral("수신번호"),
-                 QString(),
-                 QString(),
-                 QString(),
-                 QString(),
-                 QString(),
-                 QStringLiteral("상담내역"),
-                 QStringLiteral("접수번호"),
-                 QStringLiteral("상담원ID")};
+    r.headers = QStringList{QStringLiteral("서비스명"), QStringLiteral("상담그룹"),
+                            QStringLiteral("상담원명")} +
+                History_DirectionHeaders() + QStringList{QStringLiteral("상담원ID")};
     r.widths = {112, 62, 59, 156, 26, 80, 27, 88, 27, 0, 0, 0, 0, 141, 64, 64};
     r.memoParam = true;
     r.groupParam = [](const HistorySearch &s) { return History_Chosen(s.groupText, s.groupId); };
