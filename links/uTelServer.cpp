@@ -1,7 +1,6 @@
 #include "links/uTelServer.h"
 
 #include <QCheckBox>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QTabWidget>
@@ -20,6 +19,7 @@
 #include "common/uUtil.h"
 #include "links/CallServerPacket.h"
 #include "links/UiRelay.h"
+#include "platform/RefusalLog.h"
 #include "platform/textcodec.h"
 
 namespace qv {
@@ -208,14 +208,24 @@ class TelConnection : public QObject {
 // Lives on the worker thread: the listener and the connections.
 class TfrmTelServer_MV36::Hub : public QObject {
  public:
-  Hub(TfrmTelServer_MV36 &form, HWND relay) : f(form), m_relay(relay) {}
+  Hub(TfrmTelServer_MV36 &form, HWND relay) : f(form), m_relay(relay) {
+    // Refusals come in floods: one line a minute, with the count of the rest.
+    m_refusals = new RefusalLog(
+        [this](RefusalLog::Line, const QString &subject, const QString &why, int repeats) {
+          QString line = why;
+          if (!subject.isEmpty()) line += QStringLiteral(" from \"%1\"").arg(subject);
+          if (repeats) line += QStringLiteral(" (%1회 더)").arg(repeats);
+          f.ShowLogView(-1, line);
+        },
+        QStringLiteral("other peers"), RefusalLog::kWindowMs, this);
+  }
 
   bool listen(int port, int *bound, QString *error) {
     m_server = new BridgeListener(this, [this](qintptr d) { accept(d); });
     m_server->setObjectName(QStringLiteral("IdTCPServer1"));
     // Out of descriptors the server stops accepting; it tries again shortly.
     connect(m_server, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
-      refused(QStringLiteral("accept failed: ") + m_server->errorString());
+      m_refusals->refuse({}, QStringLiteral("accept failed: ") + m_server->errorString());
       m_server->pauseAccepting();
       QTimer::singleShot(1000, this, [this] { m_server->resumeAccepting(); });
     });
@@ -244,31 +254,18 @@ class TfrmTelServer_MV36::Hub : public QObject {
     if (slot < 0) {
       socket->abort();
       delete socket;
-      refused(QStringLiteral("CNT 거부: %1 슬롯이 모두 사용 중 from \"%2\"")
-                  .arg(TEL_SERVER_SLOTS)
-                  .arg(ip));
+      m_refusals->refuse(ip,
+                         QStringLiteral("CNT 거부: %1 슬롯이 모두 사용 중").arg(TEL_SERVER_SLOTS));
       return;
     }
     auto *c = new TelConnection(f, m_relay, this);
     c->start(socket, slot, id, ip);
   }
 
-  // Refusals come in floods: one line a minute, with the count of the rest.
-  void refused(const QString &line) {
-    if (m_quiet.isValid() && m_quiet.elapsed() < 60000) {
-      ++m_repeats;
-      return;
-    }
-    f.ShowLogView(-1, m_repeats ? line + QStringLiteral(" (%1회 더)").arg(m_repeats) : line);
-    m_repeats = 0;
-    m_quiet.start();
-  }
-
   TfrmTelServer_MV36 &f;
   const HWND m_relay;
   BridgeListener *m_server = nullptr;
-  QElapsedTimer m_quiet;
-  int m_repeats = 0;
+  RefusalLog *m_refusals = nullptr;
 };
 
 TfrmTelServer_MV36::TfrmTelServer_MV36(ConsoleState &state, HWND console,

@@ -9,8 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -20,10 +18,10 @@
 #include "common/uUtil.h"
 #include "data/uDB_Combo.h"
 #include "data/uDB_Query.h"
-#include "dialogs/uMemo.h"
 #include "platform/msgbox.h"
 #include "platform/waitcursor.h"
 #include "platform/widgets/ColumnWidths.h"
+#include "views/HistoryKindRules.h"
 
 namespace qv {
 
@@ -35,159 +33,42 @@ const QString OUT_CALLS = QStringLiteral("발신콜");
 constexpr int LARGE_SEARCH = 500;
 constexpr int LIMIT_FALLBACK = 1000;
 constexpr int ROW_HEIGHT = 24;
-constexpr int BUTTON = 20;
-
-bool inCall(int ctiState) {
-  return ctiState == 4 || ctiState == 24;
-}
-
-// The two pictures of the row buttons, drawn here: a handset ("TEL") and a
-// check mark ("OK").
-QPixmap buttonImage(const QString &name) {
-  QPixmap pm(16, 16);
-  pm.fill(Qt::transparent);
-  QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  if (name == QLatin1String("TEL")) {
-    p.setPen(QPen(QColor(0x1d, 0x5f, 0xa8), 3, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRect(3, 2, 11, 12), 100 * 16, 160 * 16);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x1d, 0x5f, 0xa8));
-    p.drawRoundedRect(QRectF(6, 1, 5, 3.5), 1.2, 1.2);
-    p.drawRoundedRect(QRectF(6, 11.5, 5, 3.5), 1.2, 1.2);
-  } else {
-    p.setPen(QPen(QColor(0x2e, 0x8b, 0x3e), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF({QPointF(3, 8.5), QPointF(6.5, 12), QPointF(13, 4)}));
-  }
-  return pm;
-}
 
 }  // namespace
 
 // --- the family's rules -----------------------------------------------------------
 
-const HistoryLayout &History_Layout(HistoryKind kind) {
-  static const HistoryLayout customer = [] {
-    HistoryLayout l;
-    l.columns = 16;
-    l.stop = 3;
-    l.direction = 4;
-    l.callerShown = 5;
-    l.callerButton = 6;
-    l.calledShown = 7;
-    l.calledButton = 8;
-    l.realCaller = 10;
-    l.realCalled = 11;
-    l.reject = 12;
-    l.memo = 13;
-    l.callNo = 14;
-    l.agentId = 15;
-    return l;
-  }();
-  static const HistoryLayout call = [] {
-    HistoryLayout l;
-    l.columns = 13;
-    l.stop = 1;
-    l.direction = 2;
-    l.callerShown = 3;
-    l.callerButton = 4;
-    l.calledShown = 5;
-    l.calledButton = 6;
-    l.realCaller = 8;
-    l.realCalled = 9;
-    l.reject = 10;
-    l.memo = 11;
-    l.callNo = 12;
-    return l;
-  }();
-  static const HistoryLayout miss = [] {
-    HistoryLayout l;
-    l.columns = 12;
-    l.callerShown = 2;
-    l.callerButton = 3;
-    l.calledShown = 4;
-    l.realCaller = 9;
-    l.memo = 6;
-    l.callNo = 10;
-    l.stateGuard = false;
-    return l;
-  }();
+const HistoryKindRules &History_Rules(HistoryKind kind) {
   switch (kind) {
     case HistoryKind::Customer:
-      return customer;
+      return customerLogRules();
     case HistoryKind::Call:
-      return call;
+      return callLogRules();
     default:
-      return miss;
+      return missCallLogRules();
   }
+}
+
+const HistoryLayout &History_Layout(HistoryKind kind) {
+  return History_Rules(kind).layout;
 }
 
 QString History_Procedure(HistoryKind kind) {
-  if (kind == HistoryKind::MissCall)
-    return QStringLiteral(
-        "Call Belmora_Log_misscall_result(:varServiceStart, :varServiceEnd, :varGroup_id, "
-        ":varAgent_id, :varCaller_id, :varDnis_id, :varAdmin_id, :varLimit, :varComp_id );");
-  return QStringLiteral(
-      "Call Belmora_Log_Calldata_result(:varServiceStart, :varServiceEnd, :varGroup_id, "
-      ":varAgent_id, :varCaller_id, :varDnis_id, :varCon_memo, :varCall_type, :varAdmin_id, "
-      ":varLimit, :varComp_id );");
+  return History_Rules(kind).procedure;
 }
 
 QStringList History_Headers(HistoryKind kind, const HistoryOptions &o) {
-  const QString reject = o.rejectYn ? QStringLiteral("수신거부") : QString();
-  const QString time = QStringLiteral("호인입시간(전화건시간)");
-  switch (kind) {
-    case HistoryKind::Customer:
-      return {QStringLiteral("서비스명"),
-              QStringLiteral("상담그룹"),
-              QStringLiteral("상담원명"),
-              time,
-              QStringLiteral("I/O"),
-              QStringLiteral("발신번호"),
-              QString(),
-              QStringLiteral("수신번호"),
-              QString(),
-              QString(),
-              QString(),
-              QString(),
-              reject,
-              QStringLiteral("상담내역"),
-              QStringLiteral("접수번호"),
-              QStringLiteral("상담원ID")};
-    case HistoryKind::Call:
-      return {QStringLiteral("서비스명"),
-              time,
-              QStringLiteral("I/O"),
-              QStringLiteral("발신번호"),
-              QString(),
-              QStringLiteral("수신번호"),
-              QString(),
-              QString(),
-              QString(),
-              QString(),
-              reject,
-              QStringLiteral("상담내역"),
-              QStringLiteral("접수번호")};
-    default:
-      return {QStringLiteral("서비스명"), time,
-              QStringLiteral("발신번호"), QString(),
-              QStringLiteral("수신번호"), QStringLiteral("처리상태"),
-              QStringLiteral("상담내역"), QStringLiteral("상담원"),
-              QStringLiteral("상담그룹"), QString(),
-              QStringLiteral("접수번호"), QString()};
-  }
+  const HistoryKindRules &r = History_Rules(kind);
+  QStringList h = r.headers;
+  if (o.rejectYn && r.layout.reject >= 0) h[r.layout.reject] = QStringLiteral("수신거부");
+  return h;
 }
 
 QVector<int> History_Widths(HistoryKind kind, const HistoryOptions &o) {
-  const int reject = o.rejectYn ? 50 : 0;
-  switch (kind) {
-    case HistoryKind::Customer:
-      return {112, 62, 59, 156, 26, 80, 27, 88, 27, 0, 0, 0, reject, 141, 64, 64};
-    case HistoryKind::Call:
-      return {102, 153, 31, 79, 31, 85, 27, 0, 0, 0, reject, 122, 64};
-    default:
-      return {109, 149, 99, 27, 95, 82, 160, 94, 90, 0, 64, 64};
-  }
+  const HistoryKindRules &r = History_Rules(kind);
+  QVector<int> w = r.widths;
+  if (o.rejectYn && r.layout.reject >= 0) w[r.layout.reject] = 50;
+  return w;
 }
 
 QString History_Mask(const QString &number) {
@@ -200,47 +81,51 @@ bool History_Inbound(const db::Row &row) {
 }
 
 QStringList History_Cells(HistoryKind kind, const db::Row &row, const HistoryOptions &o) {
-  const HistoryLayout &l = History_Layout(kind);
+  const HistoryKindRules &r = History_Rules(kind);
+  const HistoryLayout &l = r.layout;
   QStringList c(l.columns);
+  c[0] = row.text(QStringLiteral("buz_name"));
+  c[l.memo] = row.text(QStringLiteral("con_memo"));
+  c[l.callNo] = row.text(QStringLiteral("call_no"));
+  r.cells(row, o, l, c);
+  return c;
+}
+
+void History_DirectionCells(const db::Row &row, const HistoryOptions &o, const HistoryLayout &l,
+                            QStringList &c) {
   auto t = [&row](const char *column) { return row.text(QString::fromLatin1(column)); };
   const QString caller = t("caller_id"), dnis = t("dnis_id"), serviceNo = t("service_no");
-  const QString inboundCalled = serviceNo.isEmpty() ? dnis : serviceNo;
-  c[0] = t("buz_name");
-  c[l.memo] = t("con_memo");
-  c[l.callNo] = t("call_no");
-  if (kind == HistoryKind::MissCall) {
-    c[1] = t("service_in_time").left(19);
-    c[2] = o.numberMarking ? History_Mask(caller) : caller;
-    c[4] = inboundCalled;
-    c[5] = t("status");
-    c[7] = t("agent_name");
-    c[8] = t("group_name");
-    c[9] = caller;
-    return c;
-  }
   const bool inbound = History_Inbound(row);
-  const QString called = inbound ? inboundCalled : dnis;
-  if (kind == HistoryKind::Customer) {
-    c[1] = t("group_name");
-    c[2] = t("agent_name");
-    c[3] = t("service_in_time").left(19);
-    c[l.agentId] = t("agent_id");
-  } else {
-    c[1] = t("service_in_time").left(19);
-  }
+  const QString called = inbound ? (serviceNo.isEmpty() ? dnis : serviceNo) : dnis;
   c[l.direction] = inbound ? QStringLiteral("I") : QStringLiteral("O");
   c[l.callerShown] = o.numberMarking && inbound ? History_Mask(caller) : caller;
   c[l.calledShown] = o.numberMarking && !inbound ? History_Mask(called) : called;
   c[l.realCaller] = caller;
   c[l.realCalled] = called;
-  return c;
+}
+
+QStringList History_DirectionHeaders() {
+  return {QStringLiteral("호인입시간(전화건시간)"),
+          QStringLiteral("I/O"),
+          QStringLiteral("발신번호"),
+          QString(),
+          QStringLiteral("수신번호"),
+          QString(),
+          QString(),
+          QString(),
+          QString(),
+          QString(),
+          QStringLiteral("상담내역"),
+          QStringLiteral("접수번호")};
+}
+
+QString History_Chosen(const QString &text, const QString &id) {
+  return text.isEmpty() || text == ALL ? QString() : id;
 }
 
 db::BoundValues History_Params(HistoryKind kind, const HistorySearch &s) {
+  const HistoryKindRules &r = History_Rules(kind);
   const QString empty = QStringLiteral("");
-  auto chosen = [&](const QString &text, const QString &id) {
-    return text.isEmpty() || text == ALL ? empty : id;
-  };
   auto orEmpty = [&](const QString &v) { return v.isEmpty() ? empty : v; };
   bool isNumber = false;
   const int limit = s.rowLimit.toInt(&isNumber);
@@ -256,24 +141,12 @@ db::BoundValues History_Params(HistoryKind kind, const HistorySearch &s) {
   };
   add("varServiceStart", QString(s.start.toString(QStringLiteral("yyyy-MM-dd")) + " 00:00:00"));
   add("varServiceEnd", QString(s.end.toString(QStringLiteral("yyyy-MM-dd")) + " 23:59:59"));
-  switch (kind) {
-    case HistoryKind::Customer:
-      add("varGroup_id", orEmpty(chosen(s.groupText, s.groupId)));
-      add("varAgent_id", orEmpty(chosen(s.agentText, s.agentId)));
-      break;
-    case HistoryKind::Call:
-      add("varGroup_id", empty);
-      add("varAgent_id", orEmpty(s.ownAgentId));
-      break;
-    case HistoryKind::MissCall:
-      add("varGroup_id", orEmpty(s.groupId));
-      add("varAgent_id", orEmpty(s.agentId));
-      break;
-  }
+  add("varGroup_id", orEmpty(r.groupParam(s)));
+  add("varAgent_id", orEmpty(r.agentParam(s)));
   add("varCaller_id", Only_Digits(s.caller));
   add("varDnis_id", Only_Digits(s.dnis));
-  if (kind != HistoryKind::MissCall) {
-    add("varCon_memo", kind == HistoryKind::Customer ? orEmpty(s.memo) : empty);
+  if (r.callTypeParams) {
+    add("varCon_memo", r.memoParam ? orEmpty(s.memo) : empty);
     add("varCall_type", callType);
   }
   add("varAdmin_id", empty);
@@ -654,64 +527,6 @@ void TfrmCallHistory::SELECT_CTI_Call_Log() {
   cbDnis_ID->setEditText(keptDnis);
 }
 
-QPushButton *TfrmCallHistory::makeButton(int row, int col, const QString &caption,
-                                         const QString &image, Qt::Alignment align, int width) {
-  auto *holder = new QWidget;
-  auto *lay = new QHBoxLayout(holder);
-  lay->setContentsMargins(1, 0, 1, 0);
-  auto *b = new QPushButton(holder);
-  b->setObjectName(QStringLiteral("btn_%1_%2").arg(row).arg(col));
-  if (width > 0) {
-    b->setFixedSize(width, BUTTON);
-  } else {  // fills the cell's width
-    b->setFixedHeight(BUTTON);
-    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    b->setStyleSheet(QStringLiteral("QPushButton { padding: 0; }"));
-  }
-  b->setFocusPolicy(Qt::NoFocus);
-  // Once a large search was accepted, the buttons are plain captioned ones.
-  const bool plain = m_links.state && m_links.state->history.largeSearchConfirmed;
-  if (image.isEmpty() || plain) {
-    b->setText(caption);
-  } else {
-    b->setIcon(QIcon(buttonImage(image)));
-    b->setProperty("image", image);
-  }
-  b->setToolTip(caption);
-  if (align & Qt::AlignRight) lay->addStretch(1);
-  if (align & Qt::AlignHCenter) lay->addStretch(1);
-  lay->addWidget(b, 0, Qt::AlignVCenter);
-  if (align & Qt::AlignHCenter) lay->addStretch(1);
-  if (align & Qt::AlignLeft) lay->addStretch(1);
-  grid->setCellWidget(row, col, holder);
-  connect(b, &QPushButton::clicked, this, [this, row, col] { adsg_ButtonClick(col, row); });
-  return b;
-}
-
-void TfrmCallHistory::addRowButtons(int row, const QStringList &cells, bool inbound,
-                                    const HistoryOptions &o) {
-  const HistoryLayout &l = History_Layout(m_kind);
-  if (o.recListen && l.stop >= 0)
-    makeButton(row, l.stop, QStringLiteral("X"), {}, Qt::AlignRight, BUTTON);
-  if (o.recListen && l.direction >= 0) {
-    QPushButton *b = makeButton(row, l.direction, cells[l.direction], {}, Qt::AlignHCenter, BUTTON);
-    if (inbound) b->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,255,0); }"));
-  }
-  makeButton(row, l.callerButton, QStringLiteral("T"), QStringLiteral("TEL"), Qt::AlignHCenter,
-             BUTTON);
-  if (l.calledButton >= 0)
-    makeButton(row, l.calledButton, QStringLiteral("T"), QStringLiteral("TEL"), Qt::AlignHCenter,
-               BUTTON);
-  if (o.rejectYn && inbound && l.reject >= 0)
-    makeButton(row, l.reject, QStringLiteral("수신거부"), {}, {}, -1);
-  makeButton(row, l.memo, QStringLiteral("M"), QStringLiteral("OK"), Qt::AlignRight, BUTTON);
-}
-
-QPushButton *TfrmCallHistory::cellButton(int row, int col) const {
-  QWidget *w = grid->cellWidget(row, col);
-  return w ? w->findChild<QPushButton *>() : nullptr;
-}
-
 QString TfrmCallHistory::text(int row, int col) const {
   const QTableWidgetItem *it = grid->item(row, col);
   return it ? it->text() : QString();
@@ -729,107 +544,6 @@ void TfrmCallHistory::log(const QString &t) const {
     m_links.log(t);
   else
     Log_Write(0, t);
-}
-
-void TfrmCallHistory::adsg_ButtonClick(int col, int row) {
-  const HistoryLayout &l = History_Layout(m_kind);
-  if (l.stateGuard && m_links.state && inCall(m_links.state->login.ctiState)) return;
-  if (m_links.stopAutoWait) m_links.stopAutoWait();
-  if (QTableWidgetItem *it = grid->item(row, 0)) {
-    grid->scrollToItem(it, QAbstractItemView::PositionAtCenter);
-    grid->selectRow(row);
-  }
-  const HistoryOptions o = options();
-  if (col == l.stop && o.recListen) {
-    if (m_links.stopRecord && m_links.state)
-      m_links.stopRecord(m_links.state->login.agentId, m_links.state->login.exten);
-  } else if (col == l.direction && o.recListen) {
-    playRecording(row);
-  } else if (col == l.callerButton) {
-    callCaller(row);
-  } else if (col == l.calledButton && l.calledButton >= 0) {
-    callCalled(row);
-  } else if (col == l.reject && l.reject >= 0) {
-    rejectCaller(row);
-  } else if (col == l.memo) {
-    editMemo(row);
-  }
-}
-
-void TfrmCallHistory::playRecording(int row) {
-  if (!m_links.state) return;
-  ConsoleState &s = *m_links.state;
-  const HistoryLayout &l = History_Layout(m_kind);
-  const QString rowAgent = l.agentId >= 0 ? text(row, l.agentId) : s.login.agentId;
-  if (History_WarnBeforePlay(s.login.agentId, rowAgent, options().recListenAnMsg,
-                             s.history.otherRecordingPlays)) {
-    const QString warning = QStringLiteral("타 상담원 녹음내용 청취시 \r\n\r\n") +
-                            QStringLiteral("법적 모든 책임은 물을 수 있습니다!! \r\n\r\n\r\n") +
-                            QStringLiteral("그래도 청취하시겠습니까? ");
-    if (messageBox(warning, QStringLiteral("경고- 안내"),
-                   MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SYSTEMMODAL) != IDYES)
-      return;
-    ++s.history.otherRecordingPlays;
-  }
-  if (m_links.playRecord) m_links.playRecord(s.login.agentId, s.login.exten, text(row, l.callNo));
-}
-
-void TfrmCallHistory::callCaller(int row) {
-  if (!m_links.state) return;
-  DialValues &dial = m_links.state->dial;
-  const HistoryLayout &l = History_Layout(m_kind);
-  if (m_kind == HistoryKind::MissCall) {
-    dial.defaultCid = text(row, l.calledShown);
-  } else {
-    const int services =
-        m_links.dataModule
-            ? m_links.dataModule->SELECT_Tb_buz_contact_info_Count(text(row, l.realCalled))
-            : 0;
-    if (services >= 1)
-      dial.defaultCid = text(row, l.calledShown);
-    else
-      dial.defaultCid.clear();
-  }
-  dial.dialNumber = text(row, l.realCaller);
-  if (m_links.makeCall) m_links.makeCall(text(row, l.callerShown), 1);
-}
-
-void TfrmCallHistory::callCalled(int row) {
-  if (!m_links.state) return;
-  const HistoryLayout &l = History_Layout(m_kind);
-  m_links.state->dial.defaultCid.clear();
-  m_links.state->dial.dialNumber = text(row, l.realCalled);
-  if (m_links.makeCall) m_links.makeCall(text(row, l.calledShown), 1);
-}
-
-void TfrmCallHistory::rejectCaller(int row) {
-  const HistoryLayout &l = History_Layout(m_kind);
-  // The box shows the number as the row does (masked or not); the list gets
-  // the real numbers, or a masked row would block a number that never calls.
-  const QString shown = text(row, l.callerShown);
-  const QString caller = text(row, l.realCaller), called = text(row, l.realCalled);
-  const QString ask = QStringLiteral("전화번호 - \r\n\r\n   ") + shown +
-                      QStringLiteral("\r\n\r\n수신거부로 등록하시겠습니까?!! ");
-  if (messageBox(ask, QStringLiteral("안내"),
-                 MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2 | MB_SYSTEMMODAL) != IDYES)
-    return;
-  const int result = m_links.dataModule ? m_links.dataModule->INSERT_BlackList(caller, called) : 0;
-  messageBox(result >= 1 ? QStringLiteral(" 수신거부가 등록되었습니다!!!")
-                         : QStringLiteral(" 수신거부가 등록되지 않았습니다!!!"),
-             QStringLiteral("안내"), MB_OK | MB_ICONINFORMATION);
-}
-
-void TfrmCallHistory::editMemo(int row) {
-  const HistoryLayout &l = History_Layout(m_kind);
-  const QString callNo = text(row, l.callNo);
-  auto *memo = TfrmMemo_MV36::create(window());
-  memo->setWindowTitle(QStringLiteral("상담 내역 >> 접수번호 : ") + callNo);
-  memo->Memo1->setPlainText(text(row, l.memo));
-  const int result = memo->exec();
-  if (result != 1) return;
-  setText(row, l.memo, strEdit_Memo);
-  WaitCursor wait;
-  if (m_links.dataModule) m_links.dataModule->UPDATE_CTI_Call_Log_Memo(callNo, strEdit_Memo);
 }
 
 }  // namespace qv

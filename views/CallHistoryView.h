@@ -2,7 +2,8 @@
 // The family of call-history views: a search panel over a result grid with
 // buttons in its rows (call back, recording stop/play, reject list, memo).
 // The three views share this form; they differ in their grid's columns, the
-// procedure and its parameters and a few panel controls (HistoryKind).
+// procedure and its parameters and a few panel controls (HistoryKind); each
+// view's own rules sit in its file, behind HistoryKindRules.h.
 // Searches run on the user-interface thread through the view's own
 // connection, opened for each search and closed at its end.
 #include <QDate>

@@ -43,8 +43,6 @@ constexpr qint64 kMaxHttpHead = 8 * 1024;
 constexpr int kHandshakeMs = 5000;
 // A refused page that does not answer the close is cut off after this.
 constexpr int kCloseGraceMs = 1000;
-// Refusals counted apart at most; beyond, they share one entry per reason.
-constexpr int kRefusalKinds = 256;
 
 bool isRelayedEvent(DISPID id) {
   return id >= dispid::OnRX730_Connect && id <= dispid::OnRX730_Popup;
@@ -111,8 +109,19 @@ WebBridge::WebBridge(ControlGetter control, QObject *parent)
   m_ws->setHandshakeTimeout(std::chrono::milliseconds(kHandshakeMs));
   m_helloMs = envMs("QV_WEB_HELLO_MS", kHelloDeadlineMs);
   m_quietMs = envMs("QV_WEB_QUIET_MS", kQuietMs);
-  m_flush = new QTimer(this);
-  connect(m_flush, &QTimer::timeout, this, &WebBridge::flushRefusals);
+  m_refusals = new RefusalLog(
+      [this](RefusalLog::Line line, const QString &subject, const QString &why, int repeats) {
+        QString text = QStringLiteral("refused %1: %2").arg(subject, why);
+        if (line == RefusalLog::Line::Repeats)
+          text += QStringLiteral(" (%1 times more in the last %2 s)")
+                      .arg(repeats)
+                      .arg(m_quietMs / 1000.0);
+        else if (repeats > 0)
+          text += QStringLiteral(" (and %1 times more before)").arg(repeats);
+        log(text);
+      },
+      QStringLiteral("other Origins"), m_quietMs, this);
+  m_refusals->setOnFlushed([this] { forgetDeclined(); });
   connect(m_tcp, &QTcpServer::newConnection, this, &WebBridge::onTcpConnection);
   // Out of descriptors the server stops accepting; it tries again shortly.
   connect(m_tcp, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
@@ -189,46 +198,12 @@ void WebBridge::log(const QString &text) {
 // Each refusal is logged once per its window, with the number of repeats
 // when the window ends: a flood cannot grow the log.
 void WebBridge::logRefusal(const QString &subject, const QString &why) {
-  QString key = subject + QLatin1Char('\n') + why;
-  if (!m_refusals.contains(key) && m_refusals.size() >= kRefusalKinds)
-    key = QStringLiteral("other Origins\n") + why;
-  auto it = m_refusals.find(key);
-  if (it != m_refusals.end() && !it->quiet.hasExpired()) {
-    ++it->repeats;
-    return;
-  }
-  const int before = it == m_refusals.end() ? 0 : it->repeats;
-  Refusals &r = m_refusals[key];
-  r.quiet = QDeadlineTimer(m_quietMs);
-  r.repeats = 0;
-  QString line = QStringLiteral("refused %1: %2").arg(key.section(QLatin1Char('\n'), 0, 0), why);
-  if (before > 0) line += QStringLiteral(" (and %1 times more before)").arg(before);
-  log(line);
-  if (!m_flush->isActive()) m_flush->start(std::max(1000, m_quietMs / 4));
+  m_refusals->refuse(subject, why);
 }
 
-void WebBridge::flushRefusals() {
-  for (auto it = m_refusals.begin(); it != m_refusals.end();) {
-    if (!it->quiet.hasExpired()) {
-      ++it;
-      continue;
-    }
-    if (it->repeats > 0) {
-      log(QStringLiteral("refused %1: %2 (%3 times more in the last %4 s)")
-              .arg(it.key().section(QLatin1Char('\n'), 0, 0),
-                   it.key().section(QLatin1Char('\n'), 1))
-              .arg(it->repeats)
-              .arg(m_quietMs / 1000.0));
-      it->repeats = 0;
-      it->quiet = QDeadlineTimer(m_quietMs);
-      ++it;
-    } else {
-      it = m_refusals.erase(it);
-    }
-  }
+void WebBridge::forgetDeclined() {
   for (auto it = m_declined.begin(); it != m_declined.end();)
     it = it->hasExpired() ? m_declined.erase(it) : std::next(it);
-  if (m_refusals.isEmpty()) m_flush->stop();
 }
 
 void WebBridge::onTcpConnection() {
@@ -465,7 +440,6 @@ void WebBridge::askApproval(QPointer<QWebSocket> s) {
   page.awaitingApproval = false;
   if (answer != IDYES) {
     m_declined[origin] = QDeadlineTimer(m_quietMs);
-    if (!m_flush->isActive()) m_flush->start(std::max(1000, m_quietMs / 4));
     refuse(s, origin, QStringLiteral("the agent did not approve the page"),
            QStringLiteral("token-refused"));
     return;

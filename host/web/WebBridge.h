@@ -17,6 +17,7 @@
 #include <functional>
 
 #include "platform/com/com.h"
+#include "platform/RefusalLog.h"
 
 class QTcpServer;
 class QTimer;
@@ -119,7 +120,8 @@ class WebBridge : public QObject {
                  const QString &message);
   void refuse(QWebSocket *socket, const QString &origin, const QString &why, const QString &code);
   void logRefusal(const QString &origin, const QString &why);
-  void flushRefusals();
+  // Declined Origins whose quiet time is over may be asked about again.
+  void forgetDeclined();
   void acceptAgain();
   int askAgent(QPointer<QWebSocket> socket, const QString &origin);
   void log(const QString &text);
@@ -136,13 +138,7 @@ class WebBridge : public QObject {
   QList<QPointer<QTcpSocket>> m_sockets;
   int m_helloMs = kHelloDeadlineMs;
   int m_quietMs = kQuietMs;
-  QTimer *m_flush = nullptr;
-  // Origin and reason -> the first refusal logged in the window, repeats since.
-  struct Refusals {
-    QDeadlineTimer quiet;
-    int repeats = 0;
-  };
-  QHash<QString, Refusals> m_refusals;
+  RefusalLog *m_refusals = nullptr;
   QHash<QString, QDeadlineTimer> m_declined;  // Origin -> may ask again after
 };
 
