@@ -27,6 +27,24 @@ class LoginE2E {
     return server && server->registerServer() == com::S_OK;
   }
 
+  // Each test case's start: a scratch home with the control registered.
+  bool setUpCase() {
+    isolate();
+    return loadControl();
+  }
+
+  // Each test's start: a fresh simulator, the keep-alive at its own interval
+  // and the silence window of the event stream at `recvTimeoutMs` (null: its
+  // own).
+  bool setUpTest(const char *recvTimeoutMs = nullptr) {
+    qunsetenv("QV_CTI_LIVE_MS");
+    if (recvTimeoutMs)
+      qputenv("QV_CTI_RECV_TIMEOUT_MS", recvTimeoutMs);
+    else
+      qunsetenv("QV_CTI_RECV_TIMEOUT_MS");
+    return startSim();
+  }
+
   // A simulator on free request and state ports (or the given ones, as a
   // restarted server has them); event ports in the system's range.
   bool startSim(const QList<int> &requestPorts = {0, 0}, int statePort = 0) {
