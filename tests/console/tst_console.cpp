@@ -23,6 +23,7 @@
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/HtmlLabel.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestHelpers.h"
 
 using namespace qv;
 using registry::Root;
@@ -32,12 +33,6 @@ namespace {
 const QString KEY = "SOFTWARE\\RX730\\CTI Agent_OCX";
 const QString LOGIN_BANNER = "<FONT face=\"@굴림체\"  ></FONT><B>       로그인해 주세요!!</B>";
 const QString LOGOUT_BANNER = "<FONT face=\"@굴림체\"  ></FONT><B>  로그아웃되었습니다.!!</B>";
-
-// A loopback port nobody listens on right now.
-int freePort() {
-  QTcpServer s;
-  return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
-}
 
 QString logText() {
   QFile f(test::todaysLogFile());
@@ -389,7 +384,7 @@ class TestConsole : public QObject {
     QCOMPARE(c->state().db.database, QString("mv36"));
     // No database answers there: the login reports it, and logs the attempt.
     test::MsgBoxRecorder boxes;
-    qputenv("QV_DB_PORT", QByteArray::number(freePort()));
+    qputenv("QV_DB_PORT", QByteArray::number(test::closedPort()));
     QCOMPARE(c->fAgent_Login("7001", "Agent-Pw#9", "A01", "127.0.0.1", "3001"), -9);
     qunsetenv("QV_DB_PORT");
     QCOMPARE(boxes.boxes().size(), 1);

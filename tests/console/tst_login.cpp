@@ -29,6 +29,7 @@
 #include "platform/widgets/HtmlLabel.h"
 #include "server/cti_sim/CtiSimulator.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestHelpers.h"
 
 using namespace qv;
 
@@ -61,12 +62,6 @@ class Recorder : public QObject, public MessageTarget {
   }
   QList<Message> got;
 };
-
-// A loopback port nobody listens on right now.
-int freePort() {
-  QTcpServer s;
-  return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
-}
 
 int countCode(const sim::CtiSimulator &s, int code) {
   int n = 0;
@@ -625,7 +620,7 @@ class TestLogin : public QObject {
   // logged-in agent gets -2.
   void databaseStageGuards() {
     const QByteArray dbPort = qgetenv("QV_DB_PORT");
-    qputenv("QV_DB_PORT", QByteArray::number(freePort()));  // no database there
+    qputenv("QV_DB_PORT", QByteArray::number(test::closedPort()));  // no database there
     makeConsole();
     int inner = 0;
     setMessageBoxResponder([&](const MsgBoxRequest &) {

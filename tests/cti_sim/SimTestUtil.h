@@ -3,9 +3,7 @@
 // request/reply exchange as the console does it, and a subscriber that
 // collects stream messages.
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTest>
 
 #include <optional>
@@ -14,15 +12,11 @@
 #include "common/CtiCodec.h"
 #include "platform/textcodec.h"
 #include "server/cti_sim/CtiSimulator.h"
+#include "tests/support/TestHelpers.h"
 
 namespace qv::simtest {
 
-// A port nobody listens on right now (the kernel's choice).
-inline int freePort() {
-  QTcpServer s;
-  if (!s.listen(QHostAddress::LocalHost, 0)) return 0;
-  return s.serverPort();
-}
+using qv::test::freePort;
 
 // Every port away from the defaults, so tests run beside a demo.
 inline sim::SimConfig testConfig() {
