@@ -21,14 +21,9 @@ class tst_login_e2e : public QObject {
   test::LoginE2E e;
 
  private slots:
-  void initTestCase() {
-    test::isolate();
-    QVERIFY(e.loadControl());
-  }
+  void initTestCase() { QVERIFY(e.setUpCase()); }
   void init() {
-    qunsetenv("QV_CTI_LIVE_MS");
-    qunsetenv("QV_CTI_RECV_TIMEOUT_MS");
-    QVERIFY(e.startSim());
+    QVERIFY(e.setUpTest());
   }
   void cleanup() {
     setMessageBoxResponder(nullptr);

@@ -19,14 +19,9 @@ class tst_login_recovery : public QObject {
   test::LoginE2E e;
 
  private slots:
-  void initTestCase() {
-    test::isolate();
-    QVERIFY(e.loadControl());
-  }
+  void initTestCase() { QVERIFY(e.setUpCase()); }
   void init() {
-    qunsetenv("QV_CTI_LIVE_MS");
-    qunsetenv("QV_CTI_RECV_TIMEOUT_MS");
-    QVERIFY(e.startSim());
+    QVERIFY(e.setUpTest());
   }
   void cleanup() { e.sim.reset(); }
 
