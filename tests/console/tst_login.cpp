@@ -39,12 +39,6 @@ const QString HEAD = QStringLiteral("<FONT face=\"@굴림체\"  ></FONT><B>");
 const QColor RED(255, 0, 0);
 const QColor BLACK(0, 0, 0);
 
-QString logText() {
-  QFile f(test::todaysLogFile());
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(f.readAll());
-}
-
 // Stands in for the control (or a view): records what the console sends.
 class Recorder : public QObject, public MessageTarget {
  public:
@@ -258,7 +252,7 @@ class TestLogin : public QObject {
     QVERIFY(l.connected);
     QCOMPARE(logView->texts(30001), QStringList{"1"});
     QCOMPARE(board->texts(30001), QStringList{"1"});
-    QVERIFY(logText().contains("[EVENT]CTI 서버 로그인 성공 - 상담 전화기 연결됨!!!!"));
+    QVERIFY(test::todaysLog().contains("[EVENT]CTI 서버 로그인 성공 - 상담 전화기 연결됨!!!!"));
   }
 
   // A receiver told to stop may still sit in its last receive when the next
@@ -364,7 +358,7 @@ class TestLogin : public QObject {
     QCOMPARE(box.caption, QStringLiteral("CTI 서버 로그인 실패"));
     QCOMPARE(box.flags, unsigned(MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL));
     QVERIFY(box.text.startsWith(" 사용하시는 전화기(내선번호)가 통화중이라 \r\n\r\nCTI 서버"));
-    const QString log = logText();
+    const QString log = test::todaysLog();
     QVERIFY(log.contains(",30002,29007"));
     QVERIFY(log.contains("[EVENT] 전화 링크 오류!!!!"));
     // The receiver ends and, as nothing else is pending, recovery logs out and in.
@@ -563,7 +557,7 @@ class TestLogin : public QObject {
     QCOMPARE(img->hotSpots()[img->indexOfName("c_wait")].hint, QStringLiteral("상담대기(F6)"));
     QCOMPARE(img->hotSpots()[img->indexOfName("c_work")].hint, QStringLiteral("업무처리"));
     QVERIFY(!form->view().panel_MakeCall->isHidden());
-    QVERIFY(logText().contains("상담원 ID: agent01 로그인 완료!!!"));
+    QVERIFY(test::todaysLog().contains("상담원 ID: agent01 로그인 완료!!!"));
     // agent01: no automatic answer, numbers masked, back to waiting after 10 s.
     QCOMPARE(st.agent.autoAnswer, false);
     QCOMPARE(st.agent.numberMask, true);
@@ -612,7 +606,7 @@ class TestLogin : public QObject {
       QVERIFY2(!taken, qPrintable(QString::number(keys[i].second, 16)));
     }
     sendMessage(form->handle(), WM_HOTKEY, ids[3], 0);
-    QVERIFY(logText().contains("] 전화 끊기[F8] 입력"));
+    QVERIFY(test::todaysLog().contains("] 전화 끊기[F8] 입력"));
   }
 
   // Database stage without a database: each value reaches its own field, a
@@ -640,7 +634,7 @@ class TestLogin : public QObject {
     QCOMPARE(Reg_ReadString(REG_BASE, "Com_ID"), QStringLiteral("A01"));
     QVERIFY(!timer("timerAuto_Login")->isActive());
     QVERIFY(!form->login().loginRunning());
-    QVERIFY(!logText().contains("Agent-Pw#9"));
+    QVERIFY(!test::todaysLog().contains("Agent-Pw#9"));
 
     form->state().login.ctiState = 3;
     QCOMPARE(form->fAgent_Login("7001", "pw", "A01", "127.0.0.1", "3001"), -2);

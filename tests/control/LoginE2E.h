@@ -125,11 +125,7 @@ class LoginE2E {
 
   int m_eventPortFirst = 0;
 
-  static QString logText() {
-    QFile f(todaysLogFile());
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll());
-  }
+  static QString logText() { return todaysLog(); }
 };
 
 constexpr int LOGIN = 20000;

@@ -36,11 +36,6 @@ TapiSettings settingsFor(int port, int reconnectMs = 60000) {
   return s;
 }
 
-QString todaysLog() {
-  QFile f(todaysLogFile());
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 // The client of extension 4001 against the simulator's telephony service,
 // with what it hands the console and what it reports recorded.
 struct TapiOnSim {
