@@ -28,6 +28,7 @@
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/HtmlLabel.h"
 #include "server/cti_sim/CtiSimulator.h"
+#include "tests/cti_sim/SimConfigs.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestHelpers.h"
 
@@ -107,14 +108,7 @@ class TestLogin : public QObject {
   }
 
   void init() {
-    sim::SimConfig cfg;
-    // Event ports in the console's range, from a place of this run's own.
-    cfg.eventPortFirst = 59401 + int(QRandomGenerator::global()->bounded(90));
-    cfg.eventPortLast = 59499;
-    cfg.requestPorts = {0, 0};
-    cfg.statePort = 0;
-    cfg.telephonyPort = -1;
-    cfg.settleMs = 300;
+    sim::SimConfig cfg = simtest::consoleConfig(simtest::consoleEventPortFirst());
     cfg.queueIntervalMs = 0;
     cfg.stateIntervalMs = 0;
     sim = std::make_unique<sim::CtiSimulator>(cfg);

@@ -4,13 +4,13 @@
 // (the request and state ports reach the control through its settings), the
 // fixture database, and readers for the host's events and the log.
 #include <QFile>
-#include <QRandomGenerator>
 #include <QtTest>
 #include <memory>
 
 #include "platform/com/server.h"
 #include "server/cti_sim/CtiSimulator.h"
 #include "tests/control/ControlFixture.h"
+#include "tests/cti_sim/SimConfigs.h"
 #include "tests/support/TestEnv.h"
 
 namespace qv::test {
@@ -48,17 +48,8 @@ class LoginE2E {
   // A simulator on free request and state ports (or the given ones, as a
   // restarted server has them); event ports in the system's range.
   bool startSim(const QList<int> &requestPorts = {0, 0}, int statePort = 0) {
-    sim::SimConfig cfg;
-    // The console takes only 59401 to 59499 as event ports. Test programs
-    // running at the same time start their search at different places, so a
-    // port one of them gives up is seldom the next another binds.
-    if (!m_eventPortFirst) m_eventPortFirst = 59401 + int(QRandomGenerator::global()->bounded(90));
-    cfg.eventPortFirst = m_eventPortFirst;
-    cfg.eventPortLast = 59499;
-    cfg.requestPorts = requestPorts;
-    cfg.statePort = statePort;
-    cfg.telephonyPort = -1;
-    cfg.settleMs = 300;
+    if (!m_eventPortFirst) m_eventPortFirst = simtest::consoleEventPortFirst();
+    sim::SimConfig cfg = simtest::consoleConfig(m_eventPortFirst, requestPorts, statePort);
     cfg.queueIntervalMs = 1000;
     cfg.stateIntervalMs = 1000;
     sim = std::make_unique<sim::CtiSimulator>(cfg);

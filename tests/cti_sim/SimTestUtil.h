@@ -12,27 +12,12 @@
 #include "common/CtiCodec.h"
 #include "platform/textcodec.h"
 #include "server/cti_sim/CtiSimulator.h"
+#include "tests/cti_sim/SimConfigs.h"
 #include "tests/support/TestHelpers.h"
 
 namespace qv::simtest {
 
 using qv::test::freePort;
-
-// Every port away from the defaults, so tests run beside a demo.
-inline sim::SimConfig testConfig() {
-  sim::SimConfig c;
-  c.requestPorts = {0, 0};
-  c.statePort = 0;
-  c.telephonyPort = 0;
-  const int base = freePort();
-  c.eventPortFirst = base;
-  c.eventPortLast = base + 9;
-  c.settleMs = 300;
-  c.queueIntervalMs = 0;
-  c.stateIntervalMs = 0;
-  c.remoteAnswerMs = 200;
-  return c;
-}
 
 inline zmq::context_t &ctx() {
   static zmq::context_t c{1};
