@@ -10,7 +10,6 @@
 #include <zmq.hpp>
 #include <zmq_addon.hpp>
 
-
 #include "common/CtiCodec.h"
 #include "console/CtiRequestClient.h"
 #include "tests/support/Processes.h"

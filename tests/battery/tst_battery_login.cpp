@@ -9,7 +9,6 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-
 #include "platform/widgets/HtmlLabel.h"
 #include "tests/control/LoginE2E.h"
 #include "tests/support/Processes.h"
@@ -114,12 +113,12 @@ class tst_battery_login : public QObject {
 
     const QString events = test::scratchRoot() + "/events_shutdown.txt";
     QFile::remove(events);
-    test::HostProcess host({.args = {"--register", "--library", QStringLiteral(QV_CONTROL_LIBRARY),
-                                     "--init", "--login", "agent01,,4001,127.0.0.1,DEMO", "--wait",
-                                     "6000", "--events", events, "--make-call", "01012345678,0",
-                                     "--quit-after", "0"},
-                            .env = hostEnvironment(sim),
-                            .program = QStringLiteral(QV_HOST_PROGRAM)});
+    test::HostProcess host(
+        {.args = {"--register", "--library", QStringLiteral(QV_CONTROL_LIBRARY), "--init",
+                  "--login", "agent01,,4001,127.0.0.1,DEMO", "--wait", "6000", "--events", events,
+                  "--make-call", "01012345678,0", "--quit-after", "0"},
+         .env = hostEnvironment(sim),
+         .program = QStringLiteral(QV_HOST_PROGRAM)});
     QVERIFY(host.start());
     const auto readEvents = [&] {
       QFile fe(events);

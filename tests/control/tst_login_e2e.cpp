@@ -22,9 +22,7 @@ class tst_login_e2e : public QObject {
 
  private slots:
   void initTestCase() { QVERIFY(e.setUpCase()); }
-  void init() {
-    QVERIFY(e.setUpTest());
-  }
+  void init() { QVERIFY(e.setUpTest()); }
   void cleanup() {
     setMessageBoxResponder(nullptr);
     e.sim.reset();

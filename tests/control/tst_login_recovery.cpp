@@ -20,9 +20,7 @@ class tst_login_recovery : public QObject {
 
  private slots:
   void initTestCase() { QVERIFY(e.setUpCase()); }
-  void init() {
-    QVERIFY(e.setUpTest());
-  }
+  void init() { QVERIFY(e.setUpTest()); }
   void cleanup() { e.sim.reset(); }
 
   // A reconnect event starts recovery; the server refuses the logout, which

@@ -3,16 +3,16 @@
 // scripts/db-up): its PID, frozen and thawed by that PID, stopped and started
 // again with the scripts. Whatever a test did to it is undone when the
 // object goes, so the next test finds the server running.
+#include <sys/types.h>
 #include <QString>
 #include <QtGlobal>
-#include <sys/types.h>
 
 namespace qv::test {
 
 class Database {
  public:
   struct Options {
-    QString dataDir = qEnvironmentVariable("QV_DB_DIR");        // holds mariadbd.pid
+    QString dataDir = qEnvironmentVariable("QV_DB_DIR");          // holds mariadbd.pid
     QString scriptsDir = qEnvironmentVariable("QV_SCRIPTS_DIR");  // db-up, db-down
   };
 

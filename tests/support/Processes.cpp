@@ -48,13 +48,16 @@ SimulatorProcess::SimulatorProcess() : SimulatorProcess(Options{}) {}
 
 SimulatorProcess::SimulatorProcess(Options options) : m_o(std::move(options)) {}
 
-SimulatorProcess::~SimulatorProcess() { kill(); }
+SimulatorProcess::~SimulatorProcess() {
+  kill();
+}
 
 bool SimulatorProcess::start(int timeoutMs) {
   QStringList ports;
   for (int p : m_o.requestPorts) ports << QString::number(p);
-  QStringList args{"--req-ports",  ports.join(','), "--state-port", QString::number(m_o.statePort),
-                   "--tel-port",   QString::number(m_o.telephonyPort),
+  QStringList args{"--req-ports",    ports.join(','),
+                   "--state-port",   QString::number(m_o.statePort),
+                   "--tel-port",     QString::number(m_o.telephonyPort),
                    "--control-port", QString::number(m_o.controlPort)};
   if (!m_o.eventPorts.isEmpty()) args << "--event-ports" << m_o.eventPorts;
   if (m_o.settleMs >= 0) args << "--settle-ms" << QString::number(m_o.settleMs);
@@ -105,7 +108,9 @@ QMap<QString, QString> SimulatorProcess::controlEnvironment() const {
           {QStringLiteral("QV_CTI_STATE_PORT"), QString::number(m_statePort)}};
 }
 
-void SimulatorProcess::thaw() { signal(SIGCONT); }
+void SimulatorProcess::thaw() {
+  signal(SIGCONT);
+}
 
 void SimulatorProcess::stop(int timeoutMs) {
   if (!running()) return;
@@ -118,7 +123,9 @@ void SimulatorProcess::stop(int timeoutMs) {
 
 HostProcess::HostProcess(Options options) : m_o(std::move(options)) {}
 
-HostProcess::~HostProcess() { kill(); }
+HostProcess::~HostProcess() {
+  kill();
+}
 
 bool HostProcess::start(int timeoutMs) {
   m_p.setProcessChannelMode(m_o.channels);

@@ -12,7 +12,9 @@ namespace qv::test {
 int freePort();
 
 // A loopback port nobody listens on, as the address of a server that is away.
-inline int closedPort() { return freePort(); }
+inline int closedPort() {
+  return freePort();
+}
 
 // Loopback ports free now, below the range the kernel hands out as the local
 // ports of outgoing connections. A client that keeps reconnecting to a server

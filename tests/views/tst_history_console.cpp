@@ -268,7 +268,8 @@ class tst_history_console : public QObject {
     c->wndProc(Message{WM_USER + 30012, 0, 0, ",G1,5,1,1,0,0,0"});
     c->wndProc(Message{WM_USER + 30011, 0, 0, ",0215880001,0101,5801,hst-h02"});
     QVERIFY(c->state().flags.alarmPlaying);
-    QTRY_VERIFY_WITH_TIMEOUT(test::todaysLog().contains("] [mp_mv36Notify] 알람을 Play--- ERROR "), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(test::todaysLog().contains("] [mp_mv36Notify] 알람을 Play--- ERROR "),
+                             10000);
     c->wndProc(Message{WM_USER + 30011, 0, 0, ",0299990000,0101,9999,hst-h02"});
     QVERIFY(!c->state().flags.alarmPlaying);
   }
