@@ -27,6 +27,7 @@
 #include "dialogs/uMakeCall.h"
 #include "platform/widgets/HotSpotImage.h"
 #include "server/cti_sim/CtiSimulator.h"
+#include "tests/console/ConsoleOnSim.h"
 #include "tests/cti_sim/SimTestUtil.h"
 #include "tests/support/TestEnv.h"
 #include "tests/views/HistoryFixture.h"
@@ -86,24 +87,15 @@ class tst_history_console : public QObject {
 
   void init() {
     boxes = std::make_unique<test::MsgBoxRecorder>(IDYES);
-    sim = std::make_unique<sim::CtiSimulator>(simtest::testConfig());
-    QVERIFY(sim->start());
     dm = std::make_unique<TdmMySql_MV36>();
     QVERIFY(test::loginHistoryAgent(*dm, "h01"));
-    c = std::make_unique<TfrmMain_MV36_Agent>();
-    c->setDataModule(dm.get());
-    LoginData &l = c->state().login;
-    l.compKey = test::HIST_KEY;
-    l.compCode = test::HIST_CODE;
-    l.agentId = "h01";
-    l.agentPwd = "pw";
-    l.exten = "4801";
-    l.serverIp = test::dbHost();
-    c->cti().setRequestPorts(sim->requestPorts()[0], sim->requestPorts()[1]);
-    QVERIFY(c->cti().CTI_MQ_Login() >= sim->config().eventPortFirst);
-    l.ctiLogin = true;
-    l.connected = true;
-    l.ctiState = 3;
+    QVERIFY(test::startConsoleOnSim(sim, c, [this] { c->setDataModule(dm.get()); },
+                                    {.compKey = test::HIST_KEY,
+                                     .compCode = test::HIST_CODE,
+                                     .agentId = "h01",
+                                     .exten = "4801",
+                                     .serverIp = test::dbHost(),
+                                     .ctiState = 3}));
     c->show();
     QVERIFY(QTest::qWaitForWindowExposed(c.get()));
     sim->clearReceivedRequests();
