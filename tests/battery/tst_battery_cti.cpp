@@ -2,23 +2,19 @@
 // come after the client gave up, one server port frozen (SIGSTOP) while the
 // other answers, both ports dead. Each command blocks its caller for at most
 // one 2000 ms exchange, and an answer always belongs to its own request.
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QMutex>
-#include <QProcess>
 #include <QTest>
 #include <atomic>
 #include <thread>
 #include <zmq.hpp>
 #include <zmq_addon.hpp>
 
-#include <signal.h>
-
 #include "common/CtiCodec.h"
 #include "console/CtiRequestClient.h"
-#include "tests/cti_sim/SimTestUtil.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestHelpers.h"
 
 using namespace qv;
 
@@ -112,54 +108,14 @@ struct Console {
   }
 };
 
-// The simulator as its own process, serving one request port; stopped by its PID.
-class SimProcess {
- public:
-  bool start(int reqPort) {
-    const QString exe = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cti_sim");
-    const int base = simtest::freePort();
-    m_p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_p.start(exe, {"--req-ports", QString::number(reqPort), "--state-port",
-                    QString::number(simtest::freePort()), "--tel-port", "-1", "--control-port",
-                    QString::number(simtest::freePort()), "--event-ports",
-                    QStringLiteral("%1-%2").arg(base).arg(base + 4), "--quiet"});
-    if (!m_p.waitForStarted(5000)) return false;
-    // Up when the port answers.
-    return QTest::qWaitFor(
-        [&] { return simtest::exchange(reqPort, "22600,dk01,x,1", 300) != "<none>"; }, 10000);
-  }
-  qint64 pid() const { return m_p.processId(); }
-  void signal(int sig) {
-    if (pid() > 0) ::kill(pid_t(pid()), sig);
-  }
-  // SIGSTOP, returning once every thread of the process has stopped.
-  bool freeze() {
-    signal(SIGSTOP);
-    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid());
-    return QTest::qWaitFor(
-        [&] {
-          for (const QString &t : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-            QFile f(tasks + "/" + t + "/stat");
-            if (!f.open(QIODevice::ReadOnly)) return false;
-            const QByteArray st = f.readAll();
-            const qsizetype close = st.lastIndexOf(')');
-            if (close < 0 || st.mid(close + 2, 1) != "T") return false;
-          }
-          return true;
-        },
-        3000);
-  }
-  void kill() {
-    if (m_p.state() == QProcess::NotRunning) return;
-    signal(SIGCONT);
-    signal(SIGKILL);
-    m_p.waitForFinished(5000);
-  }
-  ~SimProcess() { kill(); }
-
- private:
-  QProcess m_p;
-};
+// The simulator as its own process, serving one request port.
+test::SimulatorProcess::Options oneRequestPort() {
+  test::SimulatorProcess::Options o;
+  o.requestPorts = {0};
+  const int base = test::freePort();
+  o.eventPorts = QStringLiteral("%1-%2").arg(base).arg(base + 4);
+  return o;
+}
 
 }  // namespace
 
@@ -197,11 +153,11 @@ class tst_battery_cti : public QObject {
   // times out after one exchange and the next goes to the live port, which
   // serves from then on. Then the other way round, then both gone.
   void frozenPortThenDeadServer() {
-    const int p1 = simtest::freePort(), p2 = simtest::freePort();
+    test::SimulatorProcess s1(oneRequestPort()), s2(oneRequestPort());
+    QVERIFY(s1.start());
+    QVERIFY(s2.start());
+    const int p1 = s1.requestPorts().value(0), p2 = s2.requestPorts().value(0);
     QVERIFY(p1 > 0 && p2 > 0 && p1 != p2);
-    SimProcess s1, s2;
-    QVERIFY(s1.start(p1));
-    QVERIFY(s2.start(p2));
     Console con(p1, p2);
     qint64 ms = 0;
     QCOMPARE(con.client->CTI_MQ_Live(), 27015);  // answered: nobody logged in
@@ -219,7 +175,7 @@ class tst_battery_cti : public QObject {
 
     // The frozen one thaws, the live one freezes: the requests it holds are
     // answered to clients long gone, and the next command moves over.
-    s1.signal(SIGCONT);
+    s1.thaw();
     QVERIFY(s2.freeze());
     results.clear();
     for (int i = 0; i < 3; ++i) {

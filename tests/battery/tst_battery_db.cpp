@@ -6,49 +6,29 @@
 // Freezes the shared fixture server, so nothing else may run meanwhile.
 #include <algorithm>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QtTest>
 
-#include <signal.h>
 
 #include "data/DbConnection.h"
 #include "data/uDB_Query.h"
 #include "tests/data/DataTestDb.h"
+#include "tests/support/Database.h"
 #include "tests/support/TestEnv.h"
 
 using namespace qv;
-
-namespace {
-
-// The fixture server's PID, only while it is the database server.
-pid_t serverPid() {
-  QFile f(qEnvironmentVariable("QV_DB_DIR") + "/mariadbd.pid");
-  if (!f.open(QIODevice::ReadOnly)) return 0;
-  const pid_t pid = pid_t(f.readAll().trimmed().toInt());
-  QFile comm(QStringLiteral("/proc/%1/comm").arg(pid));
-  if (pid <= 0 || !comm.open(QIODevice::ReadOnly)) return 0;
-  const QByteArray name = comm.readAll().trimmed();
-  return name == "mariadbd" || name == "mysqld" ? pid : 0;
-}
-
-}  // namespace
 
 class tst_battery_db : public QObject {
   Q_OBJECT
 
   std::unique_ptr<TdmMySql_MV36> m_dm;
   ServiceDirectory m_dir;
-  pid_t m_frozen = 0;
+  test::Database m_db;
 
   void freeze() {
-    m_frozen = serverPid();
-    QVERIFY(m_frozen > 0);
-    QCOMPARE(::kill(m_frozen, SIGSTOP), 0);
+    QVERIFY(m_db.pid() > 0);
+    QVERIFY(m_db.freeze());
   }
-  void thaw() {
-    if (m_frozen > 0) ::kill(m_frozen, SIGCONT);
-    m_frozen = 0;
-  }
+  void thaw() { m_db.thaw(); }
 
  private slots:
   void initTestCase() {

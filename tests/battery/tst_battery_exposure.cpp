@@ -65,14 +65,9 @@ class tst_battery_exposure : public QObject {
   test::LoginE2E e;
 
  private slots:
-  void initTestCase() {
-    test::isolate();
-    QVERIFY(e.loadControl());
-  }
+  void initTestCase() { QVERIFY(e.setUpCase()); }
   void init() {
-    qunsetenv("QV_CTI_LIVE_MS");
-    qputenv("QV_CTI_RECV_TIMEOUT_MS", "200");
-    QVERIFY(e.startSim());
+    QVERIFY(e.setUpTest("200"));
     e.sim->setQueueInterval(0);
   }
   void cleanup() { e.sim.reset(); }

@@ -9,11 +9,10 @@
 #include <QRegularExpression>
 #include <QtTest>
 
-#include <signal.h>
-
 #include "platform/widgets/HtmlLabel.h"
 #include "tests/control/LoginE2E.h"
-#include "tests/cti_sim/SimTestUtil.h"
+#include "tests/support/Processes.h"
+#include "tests/support/TestHelpers.h"
 
 using namespace qv;
 using namespace qv::com;
@@ -38,6 +37,14 @@ class StallMeter : public QObject {
   qint64 m_max = 0;
 };
 
+// The host logged in as agent01 with its password from the environment,
+// against `sim`.
+QMap<QString, QString> hostEnvironment(const test::SimulatorProcess &sim) {
+  QMap<QString, QString> env = sim.controlEnvironment();
+  env.insert("QV_LOGIN_PWD", "demo1234");
+  return env;
+}
+
 constexpr qint64 ONE_EXCHANGE_MS = 2000 + 600;  // the reply timeout, plus a loaded machine
 
 }  // namespace
@@ -48,10 +55,7 @@ class tst_battery_login : public QObject {
   test::LoginE2E e;
 
  private slots:
-  void initTestCase() {
-    test::isolate();
-    QVERIFY(e.loadControl());
-  }
+  void initTestCase() { QVERIFY(e.setUpCase()); }
   void init() { qunsetenv("QV_CTI_LIVE_MS"); }
   void cleanup() { e.sim.reset(); }
 
@@ -64,8 +68,8 @@ class tst_battery_login : public QObject {
   }
   void loginWithoutReply() {
     QFETCH(bool, serverUp);
-    QList<int> ports{simtest::freePort(), simtest::freePort()};
-    const int statePort = simtest::freePort();
+    QList<int> ports{test::freePort(), test::freePort()};
+    const int statePort = test::freePort();
     QVERIFY(e.startSim(ports, statePort));
     ports = e.sim->requestPorts();
     if (serverUp)
@@ -102,51 +106,35 @@ class tst_battery_login : public QObject {
   // call (no reply) and quits at once. It ends by itself when that exchange
   // and the logout's have timed out, about 4 s, hanging on nothing.
   void shutdownWithServerDownAndRequestPending() {
-    const int p1 = simtest::freePort(), p2 = simtest::freePort(), state = simtest::freePort(),
-              control = simtest::freePort();
-    QProcess sim;
-    sim.start(QCoreApplication::applicationDirPath() + "/../bin/cti_sim",
-              {"--req-ports", QStringLiteral("%1,%2").arg(p1).arg(p2), "--state-port",
-               QString::number(state), "--tel-port", "-1", "--control-port",
-               QString::number(control), "--settle-ms", "300", "--quiet"});
-    QVERIFY(sim.waitForStarted(5000));
-    QVERIFY(QTest::qWaitFor(
-        [&] { return simtest::exchange(p1, "22600,dk01,x,1", 300) != "<none>"; }, 10000));
+    test::SimulatorProcess::Options simOptions;
+    simOptions.settleMs = 300;
+    test::SimulatorProcess sim(simOptions);
+    QVERIFY(sim.start());
 
     const QString events = test::scratchRoot() + "/events_shutdown.txt";
     QFile::remove(events);
-    QProcess host;
-    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QV_LOGIN_PWD", "demo1234");
-    env.insert("QV_CTI_REQUEST_PORT", QString::number(p1));
-    env.insert("QV_CTI_REQUEST_PORT_ALT", QString::number(p2));
-    env.insert("QV_CTI_STATE_PORT", QString::number(state));
-    host.setProcessEnvironment(env);
-    host.start(QStringLiteral(QV_HOST_PROGRAM),
-               {"--register", "--library", QStringLiteral(QV_CONTROL_LIBRARY), "--init", "--login",
-                "agent01,,4001,127.0.0.1,DEMO", "--wait", "6000", "--events", events, "--make-call",
-                "01012345678,0", "--quit-after", "0"});
-    QVERIFY(host.waitForStarted(10000));
+    test::HostProcess host(
+        {.args = {"--register", "--library", QStringLiteral(QV_CONTROL_LIBRARY), "--init",
+                  "--login", "agent01,,4001,127.0.0.1,DEMO", "--wait", "6000", "--events", events,
+                  "--make-call", "01012345678,0", "--quit-after", "0"},
+         .env = hostEnvironment(sim),
+         .program = QStringLiteral(QV_HOST_PROGRAM)});
+    QVERIFY(host.start());
     const auto readEvents = [&] {
       QFile fe(events);
       return fe.open(QIODevice::ReadOnly) ? QString::fromUtf8(fe.readAll()) : QString();
     };
     const bool connected = QTest::qWaitFor(
         [&] { return readEvents().contains("OnRX730_Connect nResultCode=1"); }, 10000);
-    ::kill(pid_t(sim.processId()), SIGKILL);  // the server is gone, by its PID
-    sim.waitForFinished(5000);
+    sim.kill();  // the server is gone, by its PID
     QVERIFY(connected);
 
-    const bool finished = host.waitForFinished(30000);
+    const bool finished = host.process().waitForFinished(30000);
     const QDateTime end = QDateTime::currentDateTime();
-    if (!finished) {
-      ::kill(pid_t(host.processId()), SIGKILL);
-      host.waitForFinished(5000);
-    }
+    if (!finished) host.kill();
     QVERIFY(finished);
-    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(host.exitCode(), 0);
+    QCOMPARE(host.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.process().exitCode(), 0);
 
     // Make_Call came back after its own exchange; the process ended after the
     // logout's, with nothing else to wait for.

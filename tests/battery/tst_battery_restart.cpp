@@ -89,10 +89,7 @@ class tst_battery_restart : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    test::isolate();
-    QVERIFY(e.loadControl());
-  }
+  void initTestCase() { QVERIFY(e.setUpCase()); }
   void init() {
     qunsetenv("QV_CTI_LIVE_MS");
     // A silent window in 2.2 s instead of 22 s: the test is about what

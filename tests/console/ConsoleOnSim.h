@@ -13,26 +13,42 @@
 
 namespace qv::test {
 
-// Starts the simulator and the console and logs the link in; beforeLogin
-// runs between the console's creation and the login.
+// Whom the console logs in as.
+struct SimLogin {
+  QString compKey = QStringLiteral("dk01");
+  QString compCode{};  // left as it is when empty
+  QString agentId = QStringLiteral("agent01");
+  QString agentPwd = QStringLiteral("pw");
+  QString exten = QStringLiteral("4001");
+  QString serverIp = QStringLiteral("127.0.0.1");
+  int ctiState = 1;
+};
+
+// Starts the simulator and the console and logs the link in as `who`;
+// beforeLogin runs between the console's creation and the login. `eventPort`
+// gets the event port the login reply named.
 inline bool startConsoleOnSim(std::unique_ptr<sim::CtiSimulator> &sim,
                               std::unique_ptr<TfrmMain_MV36_Agent> &c,
-                              const std::function<void()> &beforeLogin = {}) {
+                              const std::function<void()> &beforeLogin = {},
+                              const SimLogin &who = {}, int *eventPort = nullptr) {
   sim = std::make_unique<sim::CtiSimulator>(simtest::testConfig());
   if (!sim->start()) return false;
   c = std::make_unique<TfrmMain_MV36_Agent>();
   if (beforeLogin) beforeLogin();
   LoginData &l = c->state().login;
-  l.compKey = "dk01";
-  l.agentId = "agent01";
-  l.agentPwd = "pw";
-  l.exten = "4001";
-  l.serverIp = "127.0.0.1";
+  l.compKey = who.compKey;
+  if (!who.compCode.isEmpty()) l.compCode = who.compCode;
+  l.agentId = who.agentId;
+  l.agentPwd = who.agentPwd;
+  l.exten = who.exten;
+  l.serverIp = who.serverIp;
   c->cti().setRequestPorts(sim->requestPorts()[0], sim->requestPorts()[1]);
-  if (c->cti().CTI_MQ_Login() < sim->config().eventPortFirst) return false;
+  const int port = c->cti().CTI_MQ_Login();
+  if (eventPort) *eventPort = port;
+  if (port < sim->config().eventPortFirst) return false;
   l.ctiLogin = true;
   l.connected = true;
-  l.ctiState = 1;
+  l.ctiState = who.ctiState;
   return true;
 }
 

@@ -23,6 +23,7 @@
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/HtmlLabel.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestHelpers.h"
 
 using namespace qv;
 using registry::Root;
@@ -32,18 +33,6 @@ namespace {
 const QString KEY = "SOFTWARE\\RX730\\CTI Agent_OCX";
 const QString LOGIN_BANNER = "<FONT face=\"@굴림체\"  ></FONT><B>       로그인해 주세요!!</B>";
 const QString LOGOUT_BANNER = "<FONT face=\"@굴림체\"  ></FONT><B>  로그아웃되었습니다.!!</B>";
-
-// A loopback port nobody listens on right now.
-int freePort() {
-  QTcpServer s;
-  return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
-}
-
-QString logText() {
-  QFile f(test::todaysLogFile());
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(f.readAll());
-}
 
 // Records what the console sends to "the control".
 class Recorder : public QObject, public MessageTarget {
@@ -111,7 +100,7 @@ class TestConsole : public QObject {
     QCOMPARE(c->state().agent.cidPrefixText, QString("02"));
     QCOMPARE(c->state().db.codePage, QString("euckr"));
     QCOMPARE(c->state().appFolder, QCoreApplication::applicationDirPath());
-    QVERIFY(logText().contains("] == 시작 ==(1.12)"));
+    QVERIFY(test::todaysLog().contains("] == 시작 ==(1.12)"));
 
     auto *panel2 = c->findChild<QTabWidget *>("Panel2");
     QVERIFY(panel2);
@@ -208,11 +197,11 @@ class TestConsole : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(c.get()));
     c->pmCloseClick();
     QVERIFY(!c->isVisible());
-    QVERIFY(!logText().contains("== 종료 버튼 =="));
+    QVERIFY(!test::todaysLog().contains("== 종료 버튼 =="));
     c->show();
     c->bExitClick();
     QVERIFY(!c->isVisible());
-    QVERIFY(logText().contains("] == 종료 버튼 =="));
+    QVERIFY(test::todaysLog().contains("] == 종료 버튼 =="));
   }
 
   void formShowBanner() {
@@ -230,8 +219,8 @@ class TestConsole : public QObject {
     auto c = make();
     c->ShowListBox("debug-off line 42");
     QCOMPARE(list(*c)->count(), 0);
-    QVERIFY(logText().contains("[L00]"));
-    QVERIFY(logText().contains("] debug-off line 42"));
+    QVERIFY(test::todaysLog().contains("[L00]"));
+    QVERIFY(test::todaysLog().contains("] debug-off line 42"));
     // "Y" only: "y" leaves it off.
     registry::writeString(Root::CurrentUser, KEY, "Debug_Mode", "y");
     c->Reg_Read();
@@ -250,7 +239,7 @@ class TestConsole : public QObject {
              qPrintable(list(*c)->item(0)->text()));
     QVERIFY(list(*c)->item(1)->text().endsWith("] first"));
     // The file gets the text without the screen's time prefix.
-    QVERIFY(logText().contains("] second\r\n") || logText().contains("] second\n"));
+    QVERIFY(test::todaysLog().contains("] second\r\n") || test::todaysLog().contains("] second\n"));
   }
 
   // The list holds at most 501 lines: a line that finds more than 500 there
@@ -267,7 +256,7 @@ class TestConsole : public QObject {
     c->ShowListBox("n502");
     QCOMPARE(list(*c)->count(), 1);
     QVERIFY(list(*c)->item(0)->text().endsWith("] n502"));
-    QVERIFY(logText().contains("] n1\r\n") || logText().contains("] n1\n"));
+    QVERIFY(test::todaysLog().contains("] n1\r\n") || test::todaysLog().contains("] n1\n"));
   }
 
   void showListBoxFromWorkerThread() {
@@ -286,7 +275,7 @@ class TestConsole : public QObject {
     QVERIFY(worker->wait(5000));
     // The UI thread has not run its event loop: nothing may be in the list yet.
     QCOMPARE(list(*c)->count(), 0);
-    QVERIFY(logText().contains("] worker 19"));  // the file is written at once
+    QVERIFY(test::todaysLog().contains("] worker 19"));  // the file is written at once
     QTRY_COMPARE(list(*c)->count(), 20);
     QVERIFY(list(*c)->item(0)->text().endsWith("] worker 19"));
     QCOMPARE(insertedOn.size(), 20);
@@ -313,7 +302,7 @@ class TestConsole : public QObject {
     QVERIFY(!msg->isHidden());
     QCOMPARE(c->state().login.ctiState, 31);
     QVERIFY(!c->state().login.stopFlag);
-    QVERIFY(!logText().contains("== 종료 중"));
+    QVERIFY(!test::todaysLog().contains("== 종료 중"));
     // The hotkeys stay for a later login.
     QCOMPARE(c->hotKeyId("HK_Hangup"), int(globalFindAtom("HK_Hangup")));
   }
@@ -341,7 +330,7 @@ class TestConsole : public QObject {
     QCOMPARE(c->findChild<HtmlLabel *>("panel_Msg")->html(), LOGOUT_BANNER);
     QCOMPARE(c->hotKeyId("HK_Hangup"), 0);
     QCOMPARE(globalFindAtom("HK_Hangup"), uint16_t(0));  // atoms deleted
-    const QString log = logText();
+    const QString log = test::todaysLog();
     const int begin = log.indexOf("== 종료 중---- ==================");
     const int end = log.indexOf("== 종료끝!!!!! ==================");
     QVERIFY(begin >= 0);
@@ -356,7 +345,7 @@ class TestConsole : public QObject {
     const bool held =
         registerHotKey(other.handle(), 0x7001, MOD_CONTROL | MOD_ALT | MOD_WIN, VK_SPACE);
     auto c = make();
-    const QString log = logText();
+    const QString log = test::todaysLog();
     QVERIFY(log.contains("] 핫키등록 실패....HK_Hangup"));
     if (held) {
       // Only that one failed; the console starts anyway.
@@ -374,10 +363,10 @@ class TestConsole : public QObject {
     const int id = c->hotKeyId("HK_Hangup");
     QVERIFY(id != 0);
     sendMessage(c->handle(), WM_HOTKEY, id, 0);
-    QVERIFY(logText().contains("] 전화 끊기[F8] 입력"));
+    QVERIFY(test::todaysLog().contains("] 전화 끊기[F8] 입력"));
     // An identifier that is none of ours does nothing.
     sendMessage(c->handle(), WM_HOTKEY, 0x1234, 0);
-    QCOMPARE(logText().count("전화 끊기[F8] 입력"), 1);
+    QCOMPARE(test::todaysLog().count("전화 끊기[F8] 입력"), 1);
   }
 
   void dbPasswordFromSettingsNeverLogged() {
@@ -389,12 +378,12 @@ class TestConsole : public QObject {
     QCOMPARE(c->state().db.database, QString("mv36"));
     // No database answers there: the login reports it, and logs the attempt.
     test::MsgBoxRecorder boxes;
-    qputenv("QV_DB_PORT", QByteArray::number(freePort()));
+    qputenv("QV_DB_PORT", QByteArray::number(test::closedPort()));
     QCOMPARE(c->fAgent_Login("7001", "Agent-Pw#9", "A01", "127.0.0.1", "3001"), -9);
     qunsetenv("QV_DB_PORT");
     QCOMPARE(boxes.boxes().size(), 1);
     QVERIFY(boxes.boxes().first().text.startsWith("DB Login ERROR 0.:"));
-    const QString log = logText();
+    const QString log = test::todaysLog();
     QVERIFY(log.contains("7001"));  // the attempt is logged ...
     QVERIFY(!log.contains("Lm-S3cret!x"));
     QVERIFY(!log.contains("Agent-Pw#9"));  // ... but never a password
@@ -424,7 +413,7 @@ class TestConsole : public QObject {
     auto *img = c->findChild<HotSpotImage *>("HotSpotImage1");
     // Settings hot spot: logged out, so only a log line.
     QTest::mouseClick(img, Qt::LeftButton, {}, QPoint(660, 40));
-    QVERIFY(logText().contains("] >>>>>>>>>>HotSpotClick() - 전화 끊어저서 리턴 !!!"));
+    QVERIFY(test::todaysLog().contains("] >>>>>>>>>>HotSpotClick() - 전화 끊어저서 리턴 !!!"));
     QVERIFY(boxes.boxes().isEmpty());
     // Info opens the information box whatever the state.
     QTest::mouseClick(img, Qt::LeftButton, {}, QPoint(98, 38));

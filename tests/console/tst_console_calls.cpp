@@ -39,11 +39,6 @@ using namespace qv;
 
 namespace {
 
-QString logText() {
-  QFile f(test::todaysLogFile());
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
 // One request line to the console's message socket; the answer line.
 QByteArray sendToConsole(const QByteArray &line) {
   QLocalSocket s;
@@ -144,7 +139,7 @@ class TestConsoleCalls : public QObject {
     if (sent.isEmpty()) {
       QCOMPARE(c->state().login.ctiState, 15);
       QCOMPARE(c->state().call.callId, before.callId);
-      QVERIFY(logText().contains("] [메시지] 받지 않는 메시지 무시: " +
+      QVERIFY(test::todaysLog().contains("] [메시지] 받지 않는 메시지 무시: " +
                                  QString::fromLatin1(line.split(' ').first())));
     }
   }
@@ -204,8 +199,8 @@ class TestConsoleCalls : public QObject {
     QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(160, 40));
     QTest::mouseClick(hold, Qt::LeftButton, {}, QPoint(90, 20));
     QVERIFY(sent().isEmpty());
-    QVERIFY(logText().contains("] >>>>>>>>>>HotSpotClick() - 전화 끊어저서 리턴 !!!"));
-    QVERIFY(logText().contains("] HotSpotClick() - 전화 끊어저서 리턴 !!!"));
+    QVERIFY(test::todaysLog().contains("] >>>>>>>>>>HotSpotClick() - 전화 끊어저서 리턴 !!!"));
+    QVERIFY(test::todaysLog().contains("] HotSpotClick() - 전화 끊어저서 리턴 !!!"));
   }
 
   // The strip's areas by hint; with the F6/F7 option off the state areas
@@ -237,7 +232,7 @@ class TestConsoleCalls : public QObject {
     auto *strip = c->findChild<HotSpotImage *>("HotSpotImage1");
     QTest::mouseClick(strip, Qt::LeftButton, {}, at);
     QCOMPARE(this->sent(), sent);
-    if (!logLine.isEmpty()) QVERIFY2(logText().contains("] " + logLine), qPrintable(logLine));
+    if (!logLine.isEmpty()) QVERIFY2(test::todaysLog().contains("] " + logLine), qPrintable(logLine));
   }
 
   // "조직도" opens the extension dial tree modally (its agent list request
@@ -292,7 +287,7 @@ class TestConsoleCalls : public QObject {
     QCOMPARE(p->eCallID->text(), QStringLiteral("C7"));
     QCOMPARE(p->eANI->text(), QStringLiteral("010-1234-5678"));
     QVERIFY(!p->bRing_View);
-    QVERIFY(logText().contains("] >>>>RingPopup End"));
+    QVERIFY(test::todaysLog().contains("] >>>>RingPopup End"));
   }
 
   void answerSetAnswers() {
@@ -350,7 +345,7 @@ class TestConsoleCalls : public QObject {
     QVERIFY(t.liveAgents[2].strAgentID.isEmpty());
     QCOMPARE(t.liveAgentCount, 2);
     QVERIFY(c->state().flags.agentListReady);
-    QVERIFY(logText().contains("] iNumOfList:2"));
+    QVERIFY(test::todaysLog().contains("] iNumOfList:2"));
   }
 
   // --- the queue list -----------------------------------------------------------------
@@ -394,15 +389,15 @@ class TestConsoleCalls : public QObject {
     QVERIFY(c->state().flags.alarmPlaying);
     QMediaPlayer *player = c->view().mp_mv36;
     QVERIFY(player);
-    QTRY_VERIFY_WITH_TIMEOUT(logText().count("MediaPlayer1Notify 이벤트.....PLAY") >= 2, 10000);
-    QVERIFY(logText().contains("알람을 Play .....PLAY"));
+    QTRY_VERIFY_WITH_TIMEOUT(test::todaysLog().count("MediaPlayer1Notify 이벤트.....PLAY") >= 2, 10000);
+    QVERIFY(test::todaysLog().contains("알람을 Play .....PLAY"));
 
     event(WM_USER + 30011, ",0299990000,0101,9999,dk01-agent02");
     QVERIFY(!c->state().flags.alarmPlaying);
     QTRY_VERIFY(player->playbackState() != QMediaPlayer::PlayingState);
-    const int plays = logText().count("MediaPlayer1Notify 이벤트.....PLAY");
+    const int plays = test::todaysLog().count("MediaPlayer1Notify 이벤트.....PLAY");
     QTest::qWait(1200);
-    QCOMPARE(logText().count("MediaPlayer1Notify 이벤트.....PLAY"), plays);
+    QCOMPARE(test::todaysLog().count("MediaPlayer1Notify 이벤트.....PLAY"), plays);
     QCOMPARE(player->playbackState(), QMediaPlayer::StoppedState);
   }
 };

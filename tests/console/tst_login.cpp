@@ -28,7 +28,9 @@
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/HtmlLabel.h"
 #include "server/cti_sim/CtiSimulator.h"
+#include "tests/cti_sim/SimConfigs.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestHelpers.h"
 
 using namespace qv;
 
@@ -37,12 +39,6 @@ namespace {
 const QString HEAD = QStringLiteral("<FONT face=\"@굴림체\"  ></FONT><B>");
 const QColor RED(255, 0, 0);
 const QColor BLACK(0, 0, 0);
-
-QString logText() {
-  QFile f(test::todaysLogFile());
-  if (!f.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(f.readAll());
-}
 
 // Stands in for the control (or a view): records what the console sends.
 class Recorder : public QObject, public MessageTarget {
@@ -61,12 +57,6 @@ class Recorder : public QObject, public MessageTarget {
   }
   QList<Message> got;
 };
-
-// A loopback port nobody listens on right now.
-int freePort() {
-  QTcpServer s;
-  return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
-}
 
 int countCode(const sim::CtiSimulator &s, int code) {
   int n = 0;
@@ -118,14 +108,7 @@ class TestLogin : public QObject {
   }
 
   void init() {
-    sim::SimConfig cfg;
-    // Event ports in the console's range, from a place of this run's own.
-    cfg.eventPortFirst = 59401 + int(QRandomGenerator::global()->bounded(90));
-    cfg.eventPortLast = 59499;
-    cfg.requestPorts = {0, 0};
-    cfg.statePort = 0;
-    cfg.telephonyPort = -1;
-    cfg.settleMs = 300;
+    sim::SimConfig cfg = simtest::consoleConfig(simtest::consoleEventPortFirst());
     cfg.queueIntervalMs = 0;
     cfg.stateIntervalMs = 0;
     sim = std::make_unique<sim::CtiSimulator>(cfg);
@@ -263,7 +246,7 @@ class TestLogin : public QObject {
     QVERIFY(l.connected);
     QCOMPARE(logView->texts(30001), QStringList{"1"});
     QCOMPARE(board->texts(30001), QStringList{"1"});
-    QVERIFY(logText().contains("[EVENT]CTI 서버 로그인 성공 - 상담 전화기 연결됨!!!!"));
+    QVERIFY(test::todaysLog().contains("[EVENT]CTI 서버 로그인 성공 - 상담 전화기 연결됨!!!!"));
   }
 
   // A receiver told to stop may still sit in its last receive when the next
@@ -369,7 +352,7 @@ class TestLogin : public QObject {
     QCOMPARE(box.caption, QStringLiteral("CTI 서버 로그인 실패"));
     QCOMPARE(box.flags, unsigned(MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL));
     QVERIFY(box.text.startsWith(" 사용하시는 전화기(내선번호)가 통화중이라 \r\n\r\nCTI 서버"));
-    const QString log = logText();
+    const QString log = test::todaysLog();
     QVERIFY(log.contains(",30002,29007"));
     QVERIFY(log.contains("[EVENT] 전화 링크 오류!!!!"));
     // The receiver ends and, as nothing else is pending, recovery logs out and in.
@@ -568,7 +551,7 @@ class TestLogin : public QObject {
     QCOMPARE(img->hotSpots()[img->indexOfName("c_wait")].hint, QStringLiteral("상담대기(F6)"));
     QCOMPARE(img->hotSpots()[img->indexOfName("c_work")].hint, QStringLiteral("업무처리"));
     QVERIFY(!form->view().panel_MakeCall->isHidden());
-    QVERIFY(logText().contains("상담원 ID: agent01 로그인 완료!!!"));
+    QVERIFY(test::todaysLog().contains("상담원 ID: agent01 로그인 완료!!!"));
     // agent01: no automatic answer, numbers masked, back to waiting after 10 s.
     QCOMPARE(st.agent.autoAnswer, false);
     QCOMPARE(st.agent.numberMask, true);
@@ -617,7 +600,7 @@ class TestLogin : public QObject {
       QVERIFY2(!taken, qPrintable(QString::number(keys[i].second, 16)));
     }
     sendMessage(form->handle(), WM_HOTKEY, ids[3], 0);
-    QVERIFY(logText().contains("] 전화 끊기[F8] 입력"));
+    QVERIFY(test::todaysLog().contains("] 전화 끊기[F8] 입력"));
   }
 
   // Database stage without a database: each value reaches its own field, a
@@ -625,7 +608,7 @@ class TestLogin : public QObject {
   // logged-in agent gets -2.
   void databaseStageGuards() {
     const QByteArray dbPort = qgetenv("QV_DB_PORT");
-    qputenv("QV_DB_PORT", QByteArray::number(freePort()));  // no database there
+    qputenv("QV_DB_PORT", QByteArray::number(test::closedPort()));  // no database there
     makeConsole();
     int inner = 0;
     setMessageBoxResponder([&](const MsgBoxRequest &) {
@@ -645,7 +628,7 @@ class TestLogin : public QObject {
     QCOMPARE(Reg_ReadString(REG_BASE, "Com_ID"), QStringLiteral("A01"));
     QVERIFY(!timer("timerAuto_Login")->isActive());
     QVERIFY(!form->login().loginRunning());
-    QVERIFY(!logText().contains("Agent-Pw#9"));
+    QVERIFY(!test::todaysLog().contains("Agent-Pw#9"));
 
     form->state().login.ctiState = 3;
     QCOMPARE(form->fAgent_Login("7001", "pw", "A01", "127.0.0.1", "3001"), -2);

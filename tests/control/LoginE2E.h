@@ -4,13 +4,13 @@
 // (the request and state ports reach the control through its settings), the
 // fixture database, and readers for the host's events and the log.
 #include <QFile>
-#include <QRandomGenerator>
 #include <QtTest>
 #include <memory>
 
 #include "platform/com/server.h"
 #include "server/cti_sim/CtiSimulator.h"
 #include "tests/control/ControlFixture.h"
+#include "tests/cti_sim/SimConfigs.h"
 #include "tests/support/TestEnv.h"
 
 namespace qv::test {
@@ -27,20 +27,29 @@ class LoginE2E {
     return server && server->registerServer() == com::S_OK;
   }
 
+  // Each test case's start: a scratch home with the control registered.
+  bool setUpCase() {
+    isolate();
+    return loadControl();
+  }
+
+  // Each test's start: a fresh simulator, the keep-alive at its own interval
+  // and the silence window of the event stream at `recvTimeoutMs` (null: its
+  // own).
+  bool setUpTest(const char *recvTimeoutMs = nullptr) {
+    qunsetenv("QV_CTI_LIVE_MS");
+    if (recvTimeoutMs)
+      qputenv("QV_CTI_RECV_TIMEOUT_MS", recvTimeoutMs);
+    else
+      qunsetenv("QV_CTI_RECV_TIMEOUT_MS");
+    return startSim();
+  }
+
   // A simulator on free request and state ports (or the given ones, as a
   // restarted server has them); event ports in the system's range.
   bool startSim(const QList<int> &requestPorts = {0, 0}, int statePort = 0) {
-    sim::SimConfig cfg;
-    // The console takes only 59401 to 59499 as event ports. Test programs
-    // running at the same time start their search at different places, so a
-    // port one of them gives up is seldom the next another binds.
-    if (!m_eventPortFirst) m_eventPortFirst = 59401 + int(QRandomGenerator::global()->bounded(90));
-    cfg.eventPortFirst = m_eventPortFirst;
-    cfg.eventPortLast = 59499;
-    cfg.requestPorts = requestPorts;
-    cfg.statePort = statePort;
-    cfg.telephonyPort = -1;
-    cfg.settleMs = 300;
+    if (!m_eventPortFirst) m_eventPortFirst = simtest::consoleEventPortFirst();
+    sim::SimConfig cfg = simtest::consoleConfig(m_eventPortFirst, requestPorts, statePort);
     cfg.queueIntervalMs = 1000;
     cfg.stateIntervalMs = 1000;
     sim = std::make_unique<sim::CtiSimulator>(cfg);
@@ -107,11 +116,7 @@ class LoginE2E {
 
   int m_eventPortFirst = 0;
 
-  static QString logText() {
-    QFile f(todaysLogFile());
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    return QString::fromUtf8(f.readAll());
-  }
+  static QString logText() { return todaysLog(); }
 };
 
 constexpr int LOGIN = 20000;

@@ -75,18 +75,14 @@ class tst_call_ends_e2e : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    test::isolate();
-    QVERIFY(e.loadControl());
-  }
+  void initTestCase() { QVERIFY(e.setUpCase()); }
   void init() {
-    qputenv("QV_CTI_RECV_TIMEOUT_MS", "200");
     registry::deleteKey(registry::Root::CurrentUser, KEY);
     QVERIFY(registry::writeString(registry::Root::CurrentUser, KEY + "\\LoginInfo",
                                   "CALL_POPUP_YN", "Y"));
     QVERIFY(registry::writeString(registry::Root::CurrentUser, KEY + "\\LoginInfo",
                                   "CALL_POPUP_AUTO_CLOSE", "Y"));
-    QVERIFY(e.startSim());
+    QVERIFY(e.setUpTest("200"));
     e.sim->setQueueInterval(0);
   }
   void cleanup() {

@@ -2,26 +2,19 @@
 // command line, the events file and the screenshot.
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QHostAddress>
 #include <QImage>
 #include <QProcess>
-#include <QTcpServer>
 #include <QThread>
 #include <QtTest>
 
 #include "host/LoginArgument.h"
 #include "platform/registry.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TestEnv.h"
 
 namespace {
 const QString CLSID_KEY =
     QStringLiteral("Software\\Classes\\CLSID\\{B7E3D915-2A6C-4F80-9D14-E85C3A7B2F60}");
-
-// A loopback port nobody listens on right now.
-int freePort() {
-  QTcpServer s;
-  return s.listen(QHostAddress::LocalHost, 0) ? s.serverPort() : 0;
-}
 
 // Lines without their "yyyy-MM-dd hh:mm:ss.zzz " time stamp; paint and mouse
 // events of the form are left out.
@@ -47,16 +40,8 @@ QStringList eventLines(const QString &path) {
 class tst_control_host : public QObject {
   Q_OBJECT
 
-  int runHost(const QStringList &args) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QStringLiteral(QV_HOST_PROGRAM), args);
-    if (!p.waitForFinished(60000)) {
-      p.kill();
-      p.waitForFinished();
-      return -100;
-    }
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -101;
+  static int runHost(const QStringList &args) {
+    return qv::test::HostProcess::run({.args = args, .program = QStringLiteral(QV_HOST_PROGRAM)});
   }
 
   // Runs the host with `input` on its standard input (then closed) and
@@ -64,17 +49,15 @@ class tst_control_host : public QObject {
   // as every local user sees them in /proc/PID/cmdline while it runs.
   int runHostWithInput(const QStringList &args, const QByteArray &input, const QString &envPwd,
                        QByteArray *cmdline) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove("QV_LOGIN_PWD");
-    if (!envPwd.isNull()) env.insert("QV_LOGIN_PWD", envPwd);
-    p.setProcessEnvironment(env);
-    p.start(QStringLiteral(QV_HOST_PROGRAM), args);
-    if (!p.waitForStarted(10000)) return -102;
+    qv::test::HostProcess::Options o{.args = args,
+                                     .unsetEnv = {"QV_LOGIN_PWD"},
+                                     .program = QStringLiteral(QV_HOST_PROGRAM)};
+    if (!envPwd.isNull()) o.env.insert("QV_LOGIN_PWD", envPwd);
+    qv::test::HostProcess host(o);
+    if (!host.start()) return -102;
     // The host waits for its input (or runs its actions): it is still there.
     // Right after the fork the child may not have run its program yet.
-    QFile proc(QStringLiteral("/proc/%1/cmdline").arg(p.processId()));
+    QFile proc(QStringLiteral("/proc/%1/cmdline").arg(host.pid()));
     QDeadlineTimer deadline(5000);
     do {
       if (proc.open(QIODevice::ReadOnly)) {
@@ -84,14 +67,9 @@ class tst_control_host : public QObject {
       if (cmdline->contains("--login")) break;
       QThread::msleep(5);
     } while (!deadline.hasExpired());
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
-      p.kill();
-      p.waitForFinished();
-      return -100;
-    }
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -101;
+    host.process().write(input);
+    host.process().closeWriteChannel();
+    return host.finish();
   }
 
   static QString readText(const QString &path) {
@@ -214,41 +192,33 @@ class tst_control_host : public QObject {
   // out of the CTI server (the simulator's log shows it) and the host ends
   // normally, with both receivers joined.
   void quittingWhileLoggedInLogsOut() {
-    const int p1 = freePort(), p2 = freePort(), state = freePort(), control = freePort();
-    QVERIFY(p1 && p2 && state && control);
     const QString simLog = qv::test::scratchRoot() + "/cti_sim_quit.log";
     QFile::remove(simLog);
-    QProcess sim;
-    sim.start(QStringLiteral(QV_SIM_PROGRAM),
-              {"--req-ports", QStringLiteral("%1,%2").arg(p1).arg(p2), "--state-port",
-               QString::number(state), "--tel-port", "-1", "--control-port",
-               QString::number(control), "--settle-ms", "300", "--log", simLog});
-    QVERIFY(sim.waitForReadyRead(10000));
-    QVERIFY(sim.readAll().contains("cti_sim ready"));
+    qv::test::SimulatorProcess::Options simOptions;
+    simOptions.settleMs = 300;
+    simOptions.logFile = simLog;
+    simOptions.program = QStringLiteral(QV_SIM_PROGRAM);
+    qv::test::SimulatorProcess sim(simOptions);
+    QVERIFY(sim.start());
 
     const QString events = qv::test::scratchRoot() + "/events_quit.txt";
     QFile::remove(events);
-    QProcess host;
-    host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QMap<QString, QString> env = sim.controlEnvironment();
     env.insert("QV_LOGIN_PWD", "demo1234");
-    env.insert("QV_CTI_REQUEST_PORT", QString::number(p1));
-    env.insert("QV_CTI_REQUEST_PORT_ALT", QString::number(p2));
-    env.insert("QV_CTI_STATE_PORT", QString::number(state));
-    host.setProcessEnvironment(env);
     // Quits 2.5 s after the login: the event stream has confirmed the agent
     // and the state board's receiver runs.
-    host.start(QStringLiteral(QV_HOST_PROGRAM),
-               {"--register", "--library", QV_CONTROL_LIBRARY, "--init", "--login",
-                "agent01,,4001,127.0.0.1,DEMO", "--wait", "2500", "--events", events,
-                "--quit-after", "0"});
-    const bool finished = host.waitForFinished(30000);
+    qv::test::HostProcess host({.args = {"--register", "--library", QV_CONTROL_LIBRARY, "--init",
+                                         "--login", "agent01,,4001,127.0.0.1,DEMO", "--wait", "2500",
+                                         "--events", events, "--quit-after", "0"},
+                                .env = env,
+                                .program = QStringLiteral(QV_HOST_PROGRAM)});
+    QVERIFY(host.start());
+    const bool finished = host.process().waitForFinished(30000);
     if (!finished) host.kill();
-    sim.terminate();
-    sim.waitForFinished(10000);
+    sim.stop();
     QVERIFY(finished);
-    QCOMPARE(host.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(host.exitCode(), 0);
+    QCOMPARE(host.process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(host.process().exitCode(), 0);
 
     const QStringList lines = eventLines(events);
     QVERIFY2(lines.contains("Agent_Login nResult=1"), qPrintable(lines.join('\n')));

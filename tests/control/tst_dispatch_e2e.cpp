@@ -78,15 +78,10 @@ class tst_dispatch_e2e : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    test::isolate();
-    QVERIFY(e.loadControl());
-  }
+  void initTestCase() { QVERIFY(e.setUpCase()); }
   void init() {
-    qunsetenv("QV_CTI_LIVE_MS");
-    qputenv("QV_CTI_RECV_TIMEOUT_MS", "200");
     registry::deleteKey(registry::Root::CurrentUser, KEY);
-    QVERIFY(e.startSim());
+    QVERIFY(e.setUpTest("200"));
     e.sim->setQueueInterval(0);
   }
   void cleanup() { e.sim.reset(); }

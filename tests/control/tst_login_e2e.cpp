@@ -21,15 +21,8 @@ class tst_login_e2e : public QObject {
   test::LoginE2E e;
 
  private slots:
-  void initTestCase() {
-    test::isolate();
-    QVERIFY(e.loadControl());
-  }
-  void init() {
-    qunsetenv("QV_CTI_LIVE_MS");
-    qunsetenv("QV_CTI_RECV_TIMEOUT_MS");
-    QVERIFY(e.startSim());
-  }
+  void initTestCase() { QVERIFY(e.setUpCase()); }
+  void init() { QVERIFY(e.setUpTest()); }
   void cleanup() {
     setMessageBoxResponder(nullptr);
     e.sim.reset();
@@ -274,7 +267,16 @@ class tst_login_e2e : public QObject {
     zmq::context_t ctx{1};
     zmq::socket_t pub(ctx, zmq::socket_type::pub);
     pub.set(zmq::sockopt::linger, 0);
-    pub.bind("tcp://127.0.0.1:59450");
+    // A port of the console's event range that no other test holds now.
+    int port = 0;
+    for (int p = simtest::consoleEventPortFirst(); p <= 59499 && !port; ++p) {
+      try {
+        pub.bind(QStringLiteral("tcp://127.0.0.1:%1").arg(p).toStdString());
+        port = p;
+      } catch (const zmq::error_t &) {
+      }
+    }
+    QVERIFY(port);
     std::atomic<bool> stop{false};
     std::thread publisher([&] {
       while (!stop) {
@@ -282,7 +284,7 @@ class tst_login_e2e : public QObject {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       }
     });
-    e.sim->setLoginResult(59450);
+    e.sim->setLoginResult(port);
     auto f = e.control();
     QVERIFY(f);
     QCOMPARE(e.login(*f, "agent01", "demo1234"), 1);

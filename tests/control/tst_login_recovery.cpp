@@ -19,15 +19,8 @@ class tst_login_recovery : public QObject {
   test::LoginE2E e;
 
  private slots:
-  void initTestCase() {
-    test::isolate();
-    QVERIFY(e.loadControl());
-  }
-  void init() {
-    qunsetenv("QV_CTI_LIVE_MS");
-    qunsetenv("QV_CTI_RECV_TIMEOUT_MS");
-    QVERIFY(e.startSim());
-  }
+  void initTestCase() { QVERIFY(e.setUpCase()); }
+  void init() { QVERIFY(e.setUpTest()); }
   void cleanup() { e.sim.reset(); }
 
   // A reconnect event starts recovery; the server refuses the logout, which

@@ -3,9 +3,7 @@
 // request/reply exchange as the console does it, and a subscriber that
 // collects stream messages.
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTest>
 
 #include <optional>
@@ -14,31 +12,12 @@
 #include "common/CtiCodec.h"
 #include "platform/textcodec.h"
 #include "server/cti_sim/CtiSimulator.h"
+#include "tests/cti_sim/SimConfigs.h"
+#include "tests/support/TestHelpers.h"
 
 namespace qv::simtest {
 
-// A port nobody listens on right now (the kernel's choice).
-inline int freePort() {
-  QTcpServer s;
-  if (!s.listen(QHostAddress::LocalHost, 0)) return 0;
-  return s.serverPort();
-}
-
-// Every port away from the defaults, so tests run beside a demo.
-inline sim::SimConfig testConfig() {
-  sim::SimConfig c;
-  c.requestPorts = {0, 0};
-  c.statePort = 0;
-  c.telephonyPort = 0;
-  const int base = freePort();
-  c.eventPortFirst = base;
-  c.eventPortLast = base + 9;
-  c.settleMs = 300;
-  c.queueIntervalMs = 0;
-  c.stateIntervalMs = 0;
-  c.remoteAnswerMs = 200;
-  return c;
-}
+using qv::test::freePort;
 
 inline zmq::context_t &ctx() {
   static zmq::context_t c{1};

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "tests/cti_sim/SimTestUtil.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TestEnv.h"
 
 using namespace qv::simtest;
@@ -13,7 +14,7 @@ using namespace qv::simtest;
 class TestCtiSimProgram : public QObject {
   Q_OBJECT
 
-  QProcess proc;
+  std::unique_ptr<qv::test::SimulatorProcess> sim;
   QTcpSocket control;
   int req0 = 0, req1 = 0, statePort = 0, telPort = 0, ctlPort = 0, evFirst = 0;
 
@@ -29,8 +30,8 @@ class TestCtiSimProgram : public QObject {
  private slots:
   void initTestCase() {
     qv::test::isolate();
-    const QString bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/cti_sim");
-    QVERIFY2(QFileInfo::exists(bin), qPrintable(bin));
+    qv::test::SimulatorProcess::Options o;
+    QVERIFY2(QFileInfo::exists(o.program), qPrintable(o.program));
     req0 = freePort();
     req1 = freePort();
     statePort = freePort();
@@ -38,33 +39,22 @@ class TestCtiSimProgram : public QObject {
     ctlPort = freePort();
     evFirst = freePort();
     QVERIFY(req0 && req1 && statePort && telPort && ctlPort && evFirst);
-    proc.setProgram(bin);
-    proc.setArguments({"--req-ports", QStringLiteral("%1,%2").arg(req0).arg(req1), "--event-ports",
-                       QStringLiteral("%1-%2").arg(evFirst).arg(evFirst + 9), "--state-port",
-                       QString::number(statePort), "--tel-port", QString::number(telPort),
-                       "--control-port", QString::number(ctlPort), "--settle-ms", "200",
-                       "--queue-interval-ms", "0", "--log",
-                       qv::test::scratchRoot() + QStringLiteral("/cti_sim.log")});
-    proc.start();
-    QVERIFY(proc.waitForStarted(5000));
-    QByteArray out;
-    QElapsedTimer t;
-    t.start();
-    while (!out.contains("cti_sim ready") && t.elapsed() < 10000 &&
-           proc.state() == QProcess::Running) {
-      proc.waitForReadyRead(200);
-      out += proc.readAllStandardOutput();
-    }
-    QVERIFY2(out.contains("cti_sim ready"), out.constData());
+    o.requestPorts = {req0, req1};
+    o.eventPorts = QStringLiteral("%1-%2").arg(evFirst).arg(evFirst + 9);
+    o.statePort = statePort;
+    o.telephonyPort = telPort;
+    o.controlPort = ctlPort;
+    o.settleMs = 200;
+    o.extraArgs = {"--queue-interval-ms", "0"};
+    o.logFile = qv::test::scratchRoot() + QStringLiteral("/cti_sim.log");
+    sim = std::make_unique<qv::test::SimulatorProcess>(o);
+    QVERIFY2(sim->start(), qPrintable(sim->readyLine()));
     control.connectToHost(QHostAddress::LocalHost, quint16(ctlPort));
     QVERIFY(control.waitForConnected(3000));
   }
 
   void cleanupTestCase() {
-    if (proc.state() != QProcess::NotRunning) {
-      proc.terminate();  // our own child, by its PID
-      if (!proc.waitForFinished(3000)) proc.kill();
-    }
+    if (sim) sim->stop(3000);
   }
 
   void statusNamesOurPorts() {
@@ -152,9 +142,9 @@ class TestCtiSimProgram : public QObject {
 
   void quitEndsProgram() {
     QCOMPARE(command(QStringLiteral("quit")), QStringLiteral("OK bye"));
-    QVERIFY(proc.waitForFinished(5000));
-    QCOMPARE(proc.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(proc.exitCode(), 0);
+    QVERIFY(sim->process().waitForFinished(5000));
+    QCOMPARE(sim->process().exitStatus(), QProcess::NormalExit);
+    QCOMPARE(sim->process().exitCode(), 0);
     QFile log(qv::test::scratchRoot() + QStringLiteral("/cti_sim.log"));
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray text = log.readAll();

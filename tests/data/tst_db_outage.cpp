@@ -2,32 +2,14 @@
 // reports its connection failure as it should and returns its failure
 // result, the tables keep what they held, and once the server is back the
 // next call works. Stops and restarts the fixture server itself.
-#include <QProcess>
 #include <QtTest>
 
 #include "data/uDB_Query.h"
 #include "tests/data/DataTestDb.h"
+#include "tests/support/Database.h"
 #include "tests/support/TestEnv.h"
 
 using namespace qv;
-
-namespace {
-
-bool runScript(const QString &name) {
-  const QString dir = qEnvironmentVariable("QV_SCRIPTS_DIR");
-  QProcess p;
-  p.setProcessChannelMode(QProcess::MergedChannels);
-  p.start("bash", {dir + "/" + name});
-  if (!p.waitForFinished(120000)) {
-    p.kill();
-    p.waitForFinished();
-    return false;
-  }
-  if (p.exitCode() != 0) qWarning().noquote() << p.readAll();
-  return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-}  // namespace
 
 class TestDbOutage : public QObject {
   Q_OBJECT
@@ -35,16 +17,10 @@ class TestDbOutage : public QObject {
   std::unique_ptr<TdmMySql_MV36> m_dm;
   ServiceDirectory m_dir;
   QStringList m_log;
-  bool m_stopped = false;
+  qv::test::Database m_db;
 
-  void stopServer() {
-    QVERIFY(runScript("db-down"));
-    m_stopped = true;
-  }
-  void startServer() {
-    QVERIFY(runScript("db-up"));
-    m_stopped = false;
-  }
+  void stopServer() { QVERIFY(m_db.stop()); }
+  void startServer() { QVERIFY(m_db.start()); }
 
  private slots:
   void initTestCase() {
@@ -106,7 +82,7 @@ class TestDbOutage : public QObject {
     QFETCH(QString, op);
     QFETCH(int, result);
     QFETCH(QString, message);
-    QVERIFY(m_stopped);
+    QVERIFY(m_db.stopped());
     qv::test::MsgBoxRecorder boxes;
     const qv::test::OperationRun run = qv::test::runOperation(*m_dm, op);
     QVERIFY(run.known);
@@ -144,7 +120,7 @@ class TestDbOutage : public QObject {
 
   void cleanupTestCase() {
     m_dm.reset();
-    if (m_stopped) runScript("db-up");  // leave the fixture as it was
+    if (m_db.stopped()) m_db.start();  // leave the fixture as it was
   }
 };
 

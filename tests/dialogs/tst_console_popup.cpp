@@ -6,8 +6,8 @@
 // Rows under company key pp52, call numbers 77001xx.
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -24,8 +24,9 @@
 #include "data/uUserClass.h"
 #include "dialogs/uRingPopup.h"
 #include "server/cti_sim/CallLogWriter.h"
-#include "tests/cti_sim/CallLogAccount.h"
 #include "server/cti_sim/CtiSimulator.h"
+#include "tests/console/ConsoleOnSim.h"
+#include "tests/cti_sim/CallLogAccount.h"
 #include "tests/cti_sim/SimTestUtil.h"
 #include "tests/data/DataTestDb.h"
 #include "tests/dialogs/PopupTestDb.h"
@@ -108,34 +109,30 @@ class TestConsolePopup : public QObject {
   }
 
   void init() {
-    sim = std::make_unique<sim::CtiSimulator>(simtest::testConfig());
-    QVERIFY(sim->start());
-    c = std::make_unique<TfrmMain_MV36_Agent>();
-    auto dir = std::make_shared<TMyCollection>();
-    dir->AddParameter("7201", "0317772001", "15777201", "링 테스트", "tavi", "N", "링 안내 문구",
-                      0x00FF00, "0", "2001");
-    dir->AddParameter("7202", "0317772002", "15777202", "링 앱연동", "", "N", "앱 연동 안내",
-                      0x00FF00, "01", "2002");
-    serviceDirectory().publish(dir);
-    ConsoleState &s = c->state();
-    s.appFolder = m_app.path();
-    s.settings.callPopup = true;
-    s.settings.callPopupAutoClose = true;
-    s.settings.callPopupWink = true;
-    s.agent.autoAnswer = false;
-    LoginData &l = s.login;
-    l.compKey = KEY;
-    l.compCode = "DEMO";
-    l.agentId = "agent01";
-    l.agentPwd = "demo1234";
-    l.exten = EXT;
-    l.serverIp = test::dbHost();
-    c->cti().setRequestPorts(sim->requestPorts()[0], sim->requestPorts()[1]);
-    const int eventPort = c->cti().CTI_MQ_Login();
-    QVERIFY(eventPort >= sim->config().eventPortFirst);
-    l.ctiLogin = true;
-    l.connected = true;
-    l.ctiState = 1;
+    int eventPort = 0;
+    QVERIFY(test::startConsoleOnSim(
+        sim, c,
+        [this] {
+          auto dir = std::make_shared<TMyCollection>();
+          dir->AddParameter("7201", "0317772001", "15777201", "링 테스트", "tavi", "N",
+                            "링 안내 문구", 0x00FF00, "0", "2001");
+          dir->AddParameter("7202", "0317772002", "15777202", "링 앱연동", "", "N", "앱 연동 안내",
+                            0x00FF00, "01", "2002");
+          serviceDirectory().publish(dir);
+          ConsoleState &s = c->state();
+          s.appFolder = m_app.path();
+          s.settings.callPopup = true;
+          s.settings.callPopupAutoClose = true;
+          s.settings.callPopupWink = true;
+          s.agent.autoAnswer = false;
+        },
+        {.compKey = KEY,
+         .compCode = "DEMO",
+         .agentPwd = "demo1234",
+         .exten = EXT,
+         .serverIp = test::dbHost()},
+        &eventPort));
+    LoginData &l = c->state().login;
     l.stopFlag = false;
     c->show();
     QVERIFY(QTest::qWaitForWindowExposed(c.get()));
@@ -378,7 +375,8 @@ class TestConsolePopup : public QObject {
   void popupBuiltAhead() {
     ScopedClock clock([] { return at(0, 9, 30, 0); });
     QVERIFY(pt::addCall(KEY, {7700105, at(0, 9, 25, 0), 1, CALLER, DNIS, "15777201", ""}));
-    const QString location = QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\RX730\\CTI Agent_OCX\\Location");
+    const QString location =
+        QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\RX730\\CTI Agent_OCX\\Location");
     auto ahead = []() -> TfrmRingPopup_MV36 * {
       for (QWidget *w : QApplication::topLevelWidgets())
         if (auto *p = qobject_cast<TfrmRingPopup_MV36 *>(w); p && !p->isVisible()) return p;

@@ -15,6 +15,7 @@
 #include "tests/console/CallRig.h"
 #include "tests/links/PartnerPeer.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/TestHelpers.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -35,10 +36,27 @@ TapiSettings settingsFor(int port, int reconnectMs = 60000) {
   return s;
 }
 
-QString todaysLog() {
-  QFile f(todaysLogFile());
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
+// The client of extension 4001 against the simulator's telephony service,
+// with what it hands the console and what it reports recorded.
+struct TapiOnSim {
+  sim::CtiSimulator sim{simtest::testConfig()};
+  ConsoleStub console;
+  QStringList consoleLog;
+  std::unique_ptr<TThTCP_Tapi> tapi;
+
+  // Starts the simulator, then the client, which connects by itself.
+  bool start() {
+    QString error;
+    if (!sim.start(&error)) {
+      qWarning("simulator: %s", qPrintable(error));
+      return false;
+    }
+    tapi = std::make_unique<TThTCP_Tapi>(
+        QStringLiteral("127.0.0.1"), QStringLiteral("4001"), console.handle(),
+        [this](const QString &t) { consoleLog << t; }, settingsFor(sim.telephonyPort()));
+    return true;
+  }
+};
 
 }  // namespace
 
@@ -67,40 +85,34 @@ void TstTapiClient::defaults() {
 }
 
 void TstTapiClient::requestsFromTheService() {
-  sim::CtiSimulator sim{simtest::testConfig()};
-  QString error;
-  QVERIFY2(sim.start(&error), qPrintable(error));
-  ConsoleStub console;
-  QStringList consoleLog;
-  TThTCP_Tapi tapi(
-      QStringLiteral("127.0.0.1"), QStringLiteral("4001"), console.handle(),
-      [&](const QString &t) { consoleLog << t; }, settingsFor(sim.telephonyPort()));
-  QTRY_COMPARE(sim.telephonyClients(), 1);
-  QTRY_VERIFY(tapi.connectedToService());
+  TapiOnSim t;
+  QVERIFY(t.start());
+  QTRY_COMPARE(t.sim.telephonyClients(), 1);
+  QTRY_VERIFY(t.tapi->connectedToService());
 
-  QCOMPARE(sim.pushDial("4002", "90299998888", "1001"), 1);  // another agent's
-  QCOMPARE(sim.pushDial("4001", "90212345678", "1001"), 1);
-  QCOMPARE(sim.pushDial("4001", "9001012345678"), 1);
-  QCOMPARE(sim.pushDial("4001", "010123456789", "1001"), 1);  // 12 digits: rejected
-  QCOMPARE(sim.pushRaw({"4001", "1", "2", "3", "4"}), 1);
-  QCOMPARE(sim.pushDial("4001", "1201012345678", "3003"), 1);
-  QTRY_COMPARE(console.messages.size(), 3);
+  QCOMPARE(t.sim.pushDial("4002", "90299998888", "1001"), 1);  // another agent's
+  QCOMPARE(t.sim.pushDial("4001", "90212345678", "1001"), 1);
+  QCOMPARE(t.sim.pushDial("4001", "9001012345678"), 1);
+  QCOMPARE(t.sim.pushDial("4001", "010123456789", "1001"), 1);  // 12 digits: rejected
+  QCOMPARE(t.sim.pushRaw({"4001", "1", "2", "3", "4"}), 1);
+  QCOMPARE(t.sim.pushDial("4001", "1201012345678", "3003"), 1);
+  QTRY_COMPARE(t.console.messages.size(), 3);
   QTest::qWait(400);
-  QCOMPARE(console.messages.size(), 3);
-  for (const Message &m : console.messages) {
+  QCOMPARE(t.console.messages.size(), 3);
+  for (const Message &m : t.console.messages) {
     QCOMPARE(m.msg, 3526u);
     QCOMPARE(m.wParam, 0);
     QCOMPARE(m.lParam, 2502);
   }
-  QCOMPARE(console.messages[0].text, QStringLiteral("0212345678,15881001"));
-  QCOMPARE(console.messages[1].text, QStringLiteral("01012345678,"));
-  QCOMPARE(console.messages[2].text, QStringLiteral("01012345678,"));
+  QCOMPARE(t.console.messages[0].text, QStringLiteral("0212345678,15881001"));
+  QCOMPARE(t.console.messages[1].text, QStringLiteral("01012345678,"));
+  QCOMPARE(t.console.messages[2].text, QStringLiteral("01012345678,"));
   const QString log = todaysLog();
   QVERIFY(log.contains(QStringLiteral("==> [Tapi] 분철2[010123456789]")));
   QVERIFY(log.contains(QStringLiteral("==> [Tapi] 분철: 5")));
   QVERIFY(log.contains(QStringLiteral("[Tapi Socket]Connect!!!")));
-  QVERIFY(consoleLog.isEmpty());
-  QVERIFY(tapi.connectedToService());
+  QVERIFY(t.consoleLog.isEmpty());
+  QVERIFY(t.tapi->connectedToService());
 }
 
 // Requests the service writes at once reach the client in one read: never
@@ -121,39 +133,30 @@ void TstTapiClient::twoRequestsInOneRead_data() {
 
 void TstTapiClient::twoRequestsInOneRead() {
   QFETCH(QByteArray, bytes);
-  sim::CtiSimulator sim{simtest::testConfig()};
-  QString error;
-  QVERIFY2(sim.start(&error), qPrintable(error));
-  ConsoleStub console;
-  QStringList consoleLog;
-  TThTCP_Tapi tapi(
-      QStringLiteral("127.0.0.1"), QStringLiteral("4001"), console.handle(),
-      [&](const QString &t) { consoleLog << t; }, settingsFor(sim.telephonyPort()));
-  QTRY_COMPARE(sim.telephonyClients(), 1);
-  QTRY_VERIFY(tapi.connectedToService());
+  TapiOnSim t;
+  QVERIFY(t.start());
+  QTRY_COMPARE(t.sim.telephonyClients(), 1);
+  QTRY_VERIFY(t.tapi->connectedToService());
   const QByteArray one = sim::telephonyDialPacket("4001", "90212345678", {});
-  QCOMPARE(sim.pushBytes(bytes), 1);
-  QTRY_COMPARE(consoleLog.size(), 1);
-  QVERIFY(consoleLog[0].startsWith(QLatin1String("[Tapi Socket]Socket Read ERROR..!!!!")));
+  QCOMPARE(t.sim.pushBytes(bytes), 1);
+  QTRY_COMPARE(t.consoleLog.size(), 1);
+  QVERIFY(t.consoleLog[0].startsWith(QLatin1String("[Tapi Socket]Socket Read ERROR..!!!!")));
   QTest::qWait(200);
-  QVERIFY(console.messages.isEmpty());
+  QVERIFY(t.console.messages.isEmpty());
   // Binary junk: an error, and the connection stays.
-  QCOMPARE(sim.pushBytes(QByteArray(70000, '\xff')), 1);
-  QTRY_VERIFY(consoleLog.size() >= 2);
+  QCOMPARE(t.sim.pushBytes(QByteArray(70000, '\xff')), 1);
+  QTRY_VERIFY(t.consoleLog.size() >= 2);
   QTest::qWait(200);
-  QVERIFY(tapi.connectedToService());
+  QVERIFY(t.tapi->connectedToService());
   // Each in its own read: both dial.
-  QCOMPARE(sim.pushBytes(one), 1);
-  QTRY_COMPARE(console.messages.size(), 1);
-  QCOMPARE(console.messages[0].text, QStringLiteral("0212345678,"));
+  QCOMPARE(t.sim.pushBytes(one), 1);
+  QTRY_COMPARE(t.console.messages.size(), 1);
+  QCOMPARE(t.console.messages[0].text, QStringLiteral("0212345678,"));
 }
 
 void TstTapiClient::reconnectsWhileThePeerIsDown() {
-  // A port nobody listens on yet.
-  QTcpServer probe;
-  QVERIFY(probe.listen(QHostAddress::LocalHost, 0));
-  const quint16 port = probe.serverPort();
-  probe.close();
+  const quint16 port = quint16(freePort());  // nobody listens there yet
+  QVERIFY(port);
 
   ConsoleStub console;
   TThTCP_Tapi tapi(QStringLiteral("127.0.0.1"), QStringLiteral("4001"), console.handle(), {},

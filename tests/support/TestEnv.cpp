@@ -93,4 +93,9 @@ void MsgBoxRecorder::clear() {
   m_boxes.clear();
 }
 
+QString todaysLog() {
+  QFile f(todaysLogFile());
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
 }  // namespace qv::test

@@ -19,6 +19,9 @@ void isolate();
 // Path of today's log file in the isolated log folder.
 QString todaysLogFile();
 
+// Today's log as text; empty while there is none.
+QString todaysLog();
+
 // Writes a short mono 8 kHz WAV tone of `ms` milliseconds to `path`; false
 // when it cannot be written.
 bool writeToneWav(const QString &path, int ms);

@@ -7,12 +7,10 @@
 
 namespace qv::test {
 
-int closedPort() {
+int freePort() {
   QTcpServer s;
-  s.listen(QHostAddress::LocalHost, 0);
-  const int port = s.serverPort();
-  s.close();
-  return port;
+  if (!s.listen(QHostAddress::LocalHost, 0)) return 0;
+  return s.serverPort();
 }
 
 QList<int> freePortsBelowEphemeral(int count) {

@@ -6,8 +6,15 @@
 
 namespace qv::test {
 
-// A loopback port nobody listens on (one that was free a moment ago).
-int closedPort();
+// A loopback port nobody listens on right now (the kernel's choice; 0 when
+// there is none). Another program may take it before the test binds it: a
+// server the test starts should rather bind port 0 and say what it got.
+int freePort();
+
+// A loopback port nobody listens on, as the address of a server that is away.
+inline int closedPort() {
+  return freePort();
+}
 
 // Loopback ports free now, below the range the kernel hands out as the local
 // ports of outgoing connections. A client that keeps reconnecting to a server

@@ -94,6 +94,14 @@ const QList<sim::AgentStateEntry> BUSY_FLOOR{agent(1, 3, 65),
                                              agent(9, 12, 1800),
                                              agent(10, 14, 4000)};
 
+// The first five of the busy floor on the board of a logged-in agent, as the
+// context menu and the screen reader meet them.
+void showFiveTiles(Rig &r) {
+  r.feed(5, BUSY_FLOOR.mid(0, 5));
+  sendMessage(r.board.handle(), LOGIN_EVENT);
+  r.board.ShowAgentStateTiles();
+}
+
 }  // namespace
 
 class TestCtiAgentState : public QObject {
@@ -242,9 +250,7 @@ class TestCtiAgentState : public QObject {
     Rig r;
     r.caption = caption;
     r.state.settings.busyQueue = forced;
-    r.feed(5, BUSY_FLOOR.mid(0, 5));
-    sendMessage(r.board.handle(), LOGIN_EVENT);
-    r.board.ShowAgentStateTiles();
+    showFiveTiles(r);
     QCOMPARE(r.tiles()->count(), 5);
     r.rightClick(tile, QPoint(r.tiles()->width() - 3, r.tiles()->height() - 20));
     QCOMPARE(r.menuShown(), shown);
@@ -413,9 +419,7 @@ class TestCtiAgentState : public QObject {
     Rig r;
     r.caption = caption;
     r.state.settings.busyQueue = forced;
-    r.feed(5, BUSY_FLOOR.mid(0, 5));
-    sendMessage(r.board.handle(), LOGIN_EVENT);
-    r.board.ShowAgentStateTiles();
+    showFiveTiles(r);
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(r.tiles());
     QVERIFY(list);
     QCOMPARE(list->role(), QAccessible::List);
@@ -454,9 +458,7 @@ class TestCtiAgentState : public QObject {
     r.board.setTransferDialog(
         [&](const QString &ext, const QString &cid) { opened << ext << cid; });
     r.state.call.dnis = "15881234";
-    r.feed(5, BUSY_FLOOR.mid(0, 5));
-    sendMessage(r.board.handle(), LOGIN_EVENT);
-    r.board.ShowAgentStateTiles();
+    showFiveTiles(r);
     QAccessibleInterface *list = QAccessible::queryAccessibleInterface(r.tiles());
     list->child(4)->actionInterface()->doAction(QStringLiteral("돌려주기"));  // not offered
     list->child(2)->actionInterface()->doAction(QStringLiteral("내선통화"));  // busy

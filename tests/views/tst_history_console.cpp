@@ -27,6 +27,7 @@
 #include "dialogs/uMakeCall.h"
 #include "platform/widgets/HotSpotImage.h"
 #include "server/cti_sim/CtiSimulator.h"
+#include "tests/console/ConsoleOnSim.h"
 #include "tests/cti_sim/SimTestUtil.h"
 #include "tests/support/TestEnv.h"
 #include "tests/views/HistoryFixture.h"
@@ -38,11 +39,6 @@
 using namespace qv;
 
 namespace {
-
-QString logText() {
-  QFile f(test::todaysLogFile());
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
 
 const QPoint HISTORY_SPOT(470, 40), SETTINGS_SPOT(660, 40);
 
@@ -91,24 +87,15 @@ class tst_history_console : public QObject {
 
   void init() {
     boxes = std::make_unique<test::MsgBoxRecorder>(IDYES);
-    sim = std::make_unique<sim::CtiSimulator>(simtest::testConfig());
-    QVERIFY(sim->start());
     dm = std::make_unique<TdmMySql_MV36>();
     QVERIFY(test::loginHistoryAgent(*dm, "h01"));
-    c = std::make_unique<TfrmMain_MV36_Agent>();
-    c->setDataModule(dm.get());
-    LoginData &l = c->state().login;
-    l.compKey = test::HIST_KEY;
-    l.compCode = test::HIST_CODE;
-    l.agentId = "h01";
-    l.agentPwd = "pw";
-    l.exten = "4801";
-    l.serverIp = test::dbHost();
-    c->cti().setRequestPorts(sim->requestPorts()[0], sim->requestPorts()[1]);
-    QVERIFY(c->cti().CTI_MQ_Login() >= sim->config().eventPortFirst);
-    l.ctiLogin = true;
-    l.connected = true;
-    l.ctiState = 3;
+    QVERIFY(test::startConsoleOnSim(sim, c, [this] { c->setDataModule(dm.get()); },
+                                    {.compKey = test::HIST_KEY,
+                                     .compCode = test::HIST_CODE,
+                                     .agentId = "h01",
+                                     .exten = "4801",
+                                     .serverIp = test::dbHost(),
+                                     .ctiState = 3}));
     c->show();
     QVERIFY(QTest::qWaitForWindowExposed(c.get()));
     sim->clearReceivedRequests();
@@ -230,13 +217,13 @@ class tst_history_console : public QObject {
     c->aux().setSettingsOpener({});
     c->aux().setCallServerOpener({});
     clickStrip(SETTINGS_SPOT);
-    QVERIFY(logText().contains("] [설정] 설정 창이 없습니다"));
+    QVERIFY(test::todaysLog().contains("] [설정] 설정 창이 없습니다"));
     auto *tray = c->findChild<QMenu *>("PopupMenu2");
     QAction *callServer = tray->findChild<QAction *>("pmCallServer");
     QAction *settings = tray->findChild<QAction *>("pmSetting");
     callServer->setEnabled(true);
     callServer->trigger();
-    QVERIFY(logText().contains("] [콜서버] 콜서버 창이 없습니다"));
+    QVERIFY(test::todaysLog().contains("] [콜서버] 콜서버 창이 없습니다"));
 
     int settingsOpened = 0, callServerOpened = 0;
     c->aux().setSettingsOpener([&] { ++settingsOpened; });
@@ -253,7 +240,7 @@ class tst_history_console : public QObject {
     clickStrip(HISTORY_SPOT);
     QCOMPARE(settingsOpened, 3);
     QVERIFY(!c->aux().mainLog());
-    QVERIFY(logText().contains("] >>>>>>>>>>HotSpotClick() - 전화 끊어저서 리턴 !!!"));
+    QVERIFY(test::todaysLog().contains("] >>>>>>>>>>HotSpotClick() - 전화 끊어저서 리턴 !!!"));
   }
 
   // A queue alarm the player cannot play is logged, not repeated silently.
@@ -273,7 +260,8 @@ class tst_history_console : public QObject {
     c->wndProc(Message{WM_USER + 30012, 0, 0, ",G1,5,1,1,0,0,0"});
     c->wndProc(Message{WM_USER + 30011, 0, 0, ",0215880001,0101,5801,hst-h02"});
     QVERIFY(c->state().flags.alarmPlaying);
-    QTRY_VERIFY_WITH_TIMEOUT(logText().contains("] [mp_mv36Notify] 알람을 Play--- ERROR "), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(test::todaysLog().contains("] [mp_mv36Notify] 알람을 Play--- ERROR "),
+                             10000);
     c->wndProc(Message{WM_USER + 30011, 0, 0, ",0299990000,0101,9999,hst-h02"});
     QVERIFY(!c->state().flags.alarmPlaying);
   }

@@ -17,6 +17,7 @@
 #include "host/web/WebBridge.h"
 #include "platform/registry.h"
 #include "tests/control/LoginE2E.h"
+#include "tests/support/Processes.h"
 #include "tests/web/WebPage.h"
 
 using namespace qv;
@@ -60,16 +61,21 @@ int linesWith(const QString &text, const QString &part) {
   return n;
 }
 
-// A host program with the desktop's limit of open files lowered to `files`
-// (in the child only), serving the web bridge on a free port.
-void startHost(QProcess &host, rlim_t files, const QStringList &extra) {
-  host.setProcessChannelMode(QProcess::SeparateChannels);
-  host.setChildProcessModifier([files] {
-    const rlimit r{files, files};
-    setrlimit(RLIMIT_NOFILE, &r);
-  });
-  host.start(QStringLiteral(QV_HOST_PROGRAM),
-             QStringList{"--web-bridge", "--web-port", "0", "--web-origins", CRM} + extra);
+// The host program serving the web bridge on a port of its choosing for
+// pages of `origins`; with `files`, the desktop's limit of open files lowered
+// to that (in the child only).
+test::HostProcess::Options bridgeHost(const QString &origins, const QStringList &extra = {},
+                                      rlim_t files = 0) {
+  test::HostProcess::Options o;
+  o.args = QStringList{"--web-bridge", "--web-port", "0", "--web-origins", origins} + extra;
+  o.program = QStringLiteral(QV_HOST_PROGRAM);
+  o.channels = QProcess::SeparateChannels;
+  if (files > 0)
+    o.childModifier = [files] {
+      const rlimit r{files, files};
+      setrlimit(RLIMIT_NOFILE, &r);
+    };
+  return o;
 }
 
 }  // namespace
@@ -98,15 +104,11 @@ class tst_web_bridge : public QObject {
   }
 
  private slots:
-  void initTestCase() {
-    test::isolate();
-    QVERIFY(e.loadControl());
-  }
+  void initTestCase() { QVERIFY(e.setUpCase()); }
 
   void init() {
-    qputenv("QV_CTI_RECV_TIMEOUT_MS", "200");
     registry::deleteKey(registry::Root::CurrentUser, host::webBridgeKey());
-    QVERIFY(e.startSim());
+    QVERIFY(e.setUpTest("200"));
     f = std::make_unique<ControlFixture>();
     QVERIFY(SUCCEEDED(f->create()));
     QVERIFY(SUCCEEDED(f->connectSink()));
@@ -465,15 +467,9 @@ class tst_web_bridge : public QObject {
   void programServesItsControl() {
     registry::writeString(registry::Root::CurrentUser, host::webBridgeKey() + "\\Pairings", CRM,
                           test::pairingHash(TOKEN));
-    QProcess host;
-    host.setProcessChannelMode(QProcess::SeparateChannels);
-    host.start(QStringLiteral(QV_HOST_PROGRAM),
-               {"--web-bridge", "--web-port", "0", "--web-origins", "http://other.test " + CRM});
-    QVERIFY(host.waitForStarted(10000));
-    auto stop = qScopeGuard([&host] {
-      host.kill();
-      host.waitForFinished(5000);
-    });
+    test::HostProcess program(bridgeHost("http://other.test " + CRM));
+    QVERIFY(program.start());
+    QProcess &host = program.process();
     QString out;
     const quint16 port = test::announcedPort(host, QProcess::StandardOutput, 20000, &out);
     QVERIFY2(port, qPrintable(out));
@@ -499,13 +495,9 @@ class tst_web_bridge : public QObject {
                           test::pairingHash(TOKEN));
     const QString events = test::scratchRoot() + "/flood-events.txt";
     QFile::remove(events);
-    QProcess host;
-    startHost(host, 256, {"--events", events});
-    QVERIFY(host.waitForStarted(10000));
-    auto stop = qScopeGuard([&host] {
-      host.kill();
-      host.waitForFinished(5000);
-    });
+    test::HostProcess program(bridgeHost(CRM, {"--events", events}, 256));
+    QVERIFY(program.start());
+    QProcess &host = program.process();
     QString out;
     const quint16 port = test::announcedPort(host, QProcess::StandardOutput, 20000, &out);
     QVERIFY2(port, qPrintable(out));

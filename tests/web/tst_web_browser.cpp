@@ -78,16 +78,14 @@ class tst_web_browser : public QObject {
 
  private slots:
   void initTestCase() {
-    test::isolate();
-    QVERIFY(e.loadControl());
+    QVERIFY(e.setUpCase());
     chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
     QVERIFY2(!chromium.isEmpty(), "chromium is not installed (scripts/setup installs it)");
   }
 
   void demoPageLogsInAndShowsARing() {
-    qputenv("QV_CTI_RECV_TIMEOUT_MS", "200");
     registry::deleteKey(registry::Root::CurrentUser, host::webBridgeKey());
-    QVERIFY(e.startSim());
+    QVERIFY(e.setUpTest("200"));
     ControlFixture f;
     QVERIFY(SUCCEEDED(f.create()));
     QVERIFY(SUCCEEDED(f.connectSink()));
