@@ -296,9 +296,14 @@ void StripView::setStateCaption(const QString &text) {
 void StripView::showHoldMute(bool hold, bool mute) {
   bHold->setChecked(hold);
   bMute->setChecked(mute);
-  // The strip's areas show the same, whichever of the two was pressed.
-  HotSpotImage_Hold->setDown(HotSpotImage_Hold->indexOfHint(QStringLiteral("홀드")), hold);
-  HotSpotImage_Hold->setDown(HotSpotImage_Hold->indexOfHint(QStringLiteral("음차단")), mute);
+  // A change shows on the strip's areas too, whichever of the two was
+  // pressed; a refused press leaves the area as the click left it.
+  if (hold != m_shownHold)
+    HotSpotImage_Hold->setDown(HotSpotImage_Hold->indexOfHint(QStringLiteral("홀드")), hold);
+  if (mute != m_shownMute)
+    HotSpotImage_Hold->setDown(HotSpotImage_Hold->indexOfHint(QStringLiteral("음차단")), mute);
+  m_shownHold = hold;
+  m_shownMute = mute;
 }
 
 void StripView::setQueueLineColour(std::function<QColor(int, bool)> colour) {

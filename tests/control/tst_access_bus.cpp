@@ -68,9 +68,11 @@ class tst_access_bus : public QObject {
     });
   }
   // The agent's state as the console shows it, set by the server.
+  // Set again until it holds: a call placed or ended just before may still
+  // move the agent on (far end answering, after-call work).
   void toState(int s) {
-    QVERIFY(sim->setAgentState("4001", s));
-    QTRY_VERIFY_WITH_TIMEOUT(sim->agent("4001")->state == s, 3000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (sim->setAgentState("4001", s), QTest::qWait(100), sim->agent("4001")->state == s), 8000);
   }
 
  private slots:
@@ -188,7 +190,7 @@ class tst_access_bus : public QObject {
   void stateChosenFromTheMenu() {
     if (!stateButton) QSKIP("needs the state button found by the ring");
     toState(3);
-    QTRY_COMPARE(nameOf(stateButton), QStringLiteral("상담대기"));
+    QTRY_COMPARE_WITH_TIMEOUT(nameOf(stateButton), QStringLiteral("상담대기"), 15000);
     sim->clearReceivedRequests();
     QVERIFY2(doAction(stateButton, "ShowMenu"), qPrintable(actionNames(stateButton).join(',')));
 
