@@ -196,7 +196,7 @@ class PrivateA11yBus {
 };
 
 // Events of one type as they arrive (the glib main loop Qt runs delivers
-// them): the source's name and the event's detail values.
+// them): their source and type.
 class EventLog {
  public:
   struct Event {

@@ -210,8 +210,19 @@ class tst_keys_e2e : public QObject {
     QVERIFY(walked.lastIndexOf(QRegularExpression("^area:")) < walked.indexOf(tiles.first()));
     // Shift+Tab comes back onto the last tile.
     QVERIFY(!focusPlace().startsWith("tile:"));
+    // The place is marked on the tile (a dashed blue frame), only while there.
+    const QRect last = board->tileRect(board->count() - 1);
+    auto markPixels = [&] {
+      const QImage img = board->grab(last).toImage();
+      int n = 0;
+      for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) n += img.pixelColor(x, y) == QColor(30, 90, 200);
+      return n;
+    };
+    QCOMPARE(markPixels(), 0);
     kb->press(TAB, {SHIFT});
     QCOMPARE(focusPlace(), expected.last());
+    QVERIFY(markPixels() > 20);
   }
 
   // Shift+F10 and the menu key open the tile's menu; "내선통화" chosen by
