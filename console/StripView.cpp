@@ -19,6 +19,7 @@
 #include "platform/widgets/HtmlLabel.h"
 #include "platform/widgets/NamedAction.h"
 #include "platform/widgets/ToggleButton.h"
+#include "platform/widgets/WidgetAccessibility.h"
 
 static void initConsoleResources() {
   Q_INIT_RESOURCE(console);
@@ -177,6 +178,7 @@ StripView::StripView(QWidget *form) : m_form(form) {
       if (PopupMenu1->isVisible()) PopupMenu1->hide();
     });
 
+  installWidgetAccessibility();  // before the button's first interface is made
   bAgent_State = new QToolButton(form);
   bAgent_State->setObjectName("bAgent_State");
   bAgent_State->setText(QStringLiteral("로그인 중 입니다."));
@@ -294,6 +296,14 @@ void StripView::setStateCaption(const QString &text) {
 void StripView::showHoldMute(bool hold, bool mute) {
   bHold->setChecked(hold);
   bMute->setChecked(mute);
+  // A change shows on the strip's areas too, whichever of the two was
+  // pressed; a refused press leaves the area as the click left it.
+  if (hold != m_shownHold)
+    HotSpotImage_Hold->setDown(HotSpotImage_Hold->indexOfHint(QStringLiteral("홀드")), hold);
+  if (mute != m_shownMute)
+    HotSpotImage_Hold->setDown(HotSpotImage_Hold->indexOfHint(QStringLiteral("음차단")), mute);
+  m_shownHold = hold;
+  m_shownMute = mute;
 }
 
 void StripView::setQueueLineColour(std::function<QColor(int, bool)> colour) {

@@ -83,6 +83,7 @@ class StripView {
 
  private:
   QWidget *m_form;
+  bool m_shownHold = false, m_shownMute = false;  // as the call buttons last showed them
 };
 
 // Renders an SVG resource at its own size (device pixel ratio of the screen).

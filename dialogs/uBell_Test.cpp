@@ -11,6 +11,7 @@
 
 #include "dialogs/SoundTest.h"
 #include "platform/msgbox.h"
+#include "platform/widgets/FieldLabel.h"
 
 using namespace qv;
 
@@ -20,9 +21,11 @@ TfrmBell_Test::TfrmBell_Test(const QString &soundFile, QWidget *owner)
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("벨소리 테스트"));
   auto *lay = new QHBoxLayout(this);
-  lay->addWidget(new QLabel(QStringLiteral("벨소리"), this));
+  auto *soundLabel = new QLabel(QStringLiteral("벨소리"), this);
+  lay->addWidget(soundLabel);
   eSoundFile = new QLineEdit(soundFile, this);
   eSoundFile->setObjectName(QStringLiteral("eSoundFile"));
+  labelField(soundLabel, eSoundFile);
   eSoundFile->setMinimumWidth(260);
   lay->addWidget(eSoundFile, 1);
   Button1 = new QPushButton(QStringLiteral("..."), this);

@@ -52,6 +52,7 @@ QTableWidget *makeGrid(QWidget *parent, const char *name, const QStringList &hea
                        const QList<int> &widths) {
   auto *g = new QTableWidget(parent);
   g->setObjectName(QLatin1String(name));
+  g->setTabKeyNavigation(false);  // Tab goes on to the next field; arrows move in the list
   g->setColumnCount(int(headers.size()));
   g->setHorizontalHeaderLabels(headers);
   for (int c = 0; c < widths.size(); ++c) g->setColumnWidth(c, widths[c]);
@@ -224,10 +225,12 @@ void TfrmCTITransfer_MV36::buildForm() {
   eServiceName = new QLineEdit(page1);
   eServiceName->setObjectName(QStringLiteral("eServiceName"));
   eServiceName->setPlaceholderText(QStringLiteral("(서비스명으로 검색)"));
+  eServiceName->setAccessibleName(QStringLiteral("서비스명으로 검색"));
   eServiceName->setGeometry(4, 4, 150, 26);
   eServiceNo = new QLineEdit(page1);
   eServiceNo->setObjectName(QStringLiteral("eServiceNo"));
   eServiceNo->setPlaceholderText(QStringLiteral("(서비스번호로 검색)"));
+  eServiceNo->setAccessibleName(QStringLiteral("서비스번호로 검색"));
   eServiceNo->setGeometry(160, 4, 150, 26);
   for (QLineEdit *e : {eServiceName, eServiceNo}) {
     QAction *search = e->addAction(style()->standardIcon(QStyle::SP_FileDialogContentsView),

@@ -14,6 +14,7 @@
 #include "dialogs/uMakeCall.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/HotSpotImage.h"
+#include "platform/widgets/FieldLabel.h"
 
 namespace qv {
 
@@ -136,9 +137,9 @@ TfrmDialInfo_MV36::TfrmDialInfo_MV36(ConsoleState &state, Links links, QWidget *
     : DialInfoWindow(state, std::move(links), QSize(WIDTH, HEIGHT), owner) {
   setObjectName(QStringLiteral("frmDialInfo_MV36"));
   setWindowTitle(CAPTION);
-  whiteLabel(this, QStringLiteral("수신번호 :"), QRect(120, 4, 64, 22));
+  labelField(whiteLabel(this, QStringLiteral("수신번호 :"), QRect(120, 4, 64, 22)), eDialNum);
   eDialNum->setGeometry(186, 4, 180, 22);
-  whiteLabel(this, QStringLiteral("발신번호 :"), QRect(384, 4, 64, 22));
+  labelField(whiteLabel(this, QStringLiteral("발신번호 :"), QRect(384, 4, 64, 22)), eCID);
   eCID->setGeometry(450, 4, 180, 22);
   eCID->setEnabled(false);
 }

@@ -1,4 +1,5 @@
 #include "dialogs/uDialInfo_2.h"
+#include "platform/widgets/FieldLabel.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -20,10 +21,11 @@ TfrmDialInfo_2_MV36::TfrmDialInfo_2_MV36(ConsoleState &state, Links links, QWidg
     auto *l = new QLabel(text, this);
     l->setGeometry(r);
     l->setStyleSheet(QStringLiteral("color: white;"));
+    return l;
   };
-  label(QStringLiteral("수신"), QRect(6, 29, 28, 22));
+  labelField(label(QStringLiteral("수신"), QRect(6, 29, 28, 22)), eDialNum);
   eDialNum->setGeometry(34, 29, 100, 22);
-  label(QStringLiteral("발신"), QRect(140, 29, 28, 22));
+  labelField(label(QStringLiteral("발신"), QRect(140, 29, 28, 22)), eCID);
   eCID->setGeometry(168, 29, 78, 22);
 }
 

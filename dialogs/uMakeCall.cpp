@@ -76,6 +76,7 @@ QTableWidget *makeGrid(QWidget *parent, const char *name, const QList<int> &widt
                        const QStringList &headers) {
   auto *g = new QTableWidget(parent);
   g->setObjectName(QLatin1String(name));
+  g->setTabKeyNavigation(false);  // Tab goes on to the next field; arrows move in the list
   g->setColumnCount(int(widths.size()));
   g->setHorizontalHeaderLabels(headers);
   // The design widths as minimums: numbers and names are never cut.
@@ -697,6 +698,20 @@ bool TfrmMakeCall_MV36::eventFilter(QObject *watched, QEvent *e) {
     if ((k->modifiers() & Qt::ControlModifier) && k->key() >= Qt::Key_1 && k->key() <= Qt::Key_9) {
       HotKeyDial(k->key() - Qt::Key_0);
       return true;
+    }
+    // The caller ID list from the keyboard: Space takes the row as a click
+    // does, Enter as a double click does.
+    const int row = adsg_CIDList->currentRow();
+    if (watched == adsg_CIDList && k->modifiers() == Qt::NoModifier && row >= 0 &&
+        row < m_cidRows) {
+      if (k->key() == Qt::Key_Space) {
+        emit adsg_CIDList->cellClicked(row, 0);
+        return true;
+      }
+      if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+        emit adsg_CIDList->cellDoubleClicked(row, 0);
+        return true;
+      }
     }
   }
   return QDialog::eventFilter(watched, e);

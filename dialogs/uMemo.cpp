@@ -32,6 +32,7 @@ TfrmMemo_MV36::TfrmMemo_MV36(QWidget *owner)
   setWindowTitle(QStringLiteral("상담 내역"));
   resize(420, 260);
   Memo1 = new QPlainTextEdit(this);
+  Memo1->setAccessibleName(windowTitle());  // the only field: the window says what it holds
   Memo1->setObjectName(QStringLiteral("Memo1"));
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

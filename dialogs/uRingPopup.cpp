@@ -25,6 +25,7 @@
 #include "links/CallServerPacket.h"
 #include "platform/msgbox.h"
 #include "platform/widgets/ColumnWidths.h"
+#include "platform/widgets/FieldLabel.h"
 #include "platform/widgets/HotSpotImage.h"
 
 namespace qv {
@@ -197,19 +198,24 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
   blGuidance->setGeometry(10, 66, 670, 24);
   blGuidance->installEventFilter(this);
 
-  label(QStringLiteral("서비스명 / 지사명"), QRect(10, 96, 110, 22));
+  QLabel *serviceLabel = label(QStringLiteral("서비스명 / 지사명"), QRect(10, 96, 110, 22));
   eServiceName = edit("eServiceName", QRect(120, 96, 220, 22));
-  label(QStringLiteral("서비스번호"), QRect(355, 96, 90, 22));
+  labelField(serviceLabel, eServiceName);
+  QLabel *serviceNoLabel = label(QStringLiteral("서비스번호"), QRect(355, 96, 90, 22));
   eServiceNo = edit("eServiceNo", QRect(450, 96, 230, 22));
-  label(QStringLiteral("발신자번호"), QRect(10, 122, 110, 22));
+  labelField(serviceNoLabel, eServiceNo);
+  QLabel *aniLabel = label(QStringLiteral("발신자번호"), QRect(10, 122, 110, 22));
   eANI = edit("eANI", QRect(120, 122, 220, 22));
+  labelField(aniLabel, eANI);
   lbDNIS = new QLabel(QStringLiteral("착신번호"), this);
   lbDNIS->setObjectName(QStringLiteral("lbDNIS"));
   lbDNIS->setGeometry(355, 122, 90, 22);
   lbDNIS->installEventFilter(this);
   eDNIS = edit("eDNIS", QRect(450, 122, 230, 22));
-  label(QStringLiteral("현재 접수번호"), QRect(10, 148, 110, 22));
+  labelField(lbDNIS, eDNIS);
+  QLabel *callIdLabel = label(QStringLiteral("현재 접수번호"), QRect(10, 148, 110, 22));
   eCallID = edit("eCallID", QRect(120, 148, 220, 22));
+  labelField(callIdLabel, eCallID);
   eCallID->installEventFilter(this);
 
   bCallData_Send = new QPushButton(QStringLiteral("전송"), this);
@@ -218,7 +224,7 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
   bCallData_Send->setGeometry(600, 148, 80, 22);
   connect(bCallData_Send, &QPushButton::clicked, this, &TfrmRingPopup_MV36::Call_Data_SEND);
 
-  label(QStringLiteral("통화 내역"), QRect(10, 176, 70, 20));
+  QLabel *logLabel = label(QStringLiteral("통화 내역"), QRect(10, 176, 70, 20));
   Label1 = new QLabel(this);
   Label1->setObjectName(QStringLiteral("Label1"));
   Label1->setGeometry(80, 176, 100, 20);
@@ -226,6 +232,8 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
   adsg_CallLog = new QTableWidget(this);
   adsg_CallLog->setObjectName(QStringLiteral("adsg_CallLog"));
   adsg_CallLog->setGeometry(10, 198, 670, 150);
+  labelField(logLabel, adsg_CallLog);
+  adsg_CallLog->setTabKeyNavigation(false);  // Tab goes on to the memo
   adsg_CallLog->setColumnCount(7);
   adsg_CallLog->verticalHeader()->hide();
   adsg_CallLog->verticalHeader()->setDefaultSectionSize(20);
@@ -236,9 +244,10 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
   m_callLogWidths =
       new ColumnWidths(adsg_CallLog, QVector<int>(std::begin(GRID_WIDTHS), std::end(GRID_WIDTHS)));
 
-  label(QStringLiteral("메모"), QRect(10, 354, 40, 20));
+  QLabel *memoLabel = label(QStringLiteral("메모"), QRect(10, 354, 40, 20));
   Memo1 = new QPlainTextEdit(this);
   Memo1->setObjectName(QStringLiteral("Memo1"));
+  labelField(memoLabel, Memo1);
   Memo1->setGeometry(60, 354, 620, 56);
   Memo1->installEventFilter(this);
 
@@ -263,17 +272,21 @@ TfrmRingPopup_MV36::TfrmRingPopup_MV36(ConsoleState &state, Links links, QWidget
   auto panelLabel = [this](const QString &text, const QRect &r) {
     auto *l = new QLabel(text, Panel1);
     l->setGeometry(r);
+    return l;
   };
-  panelLabel(QStringLiteral("주소"), QRect(140, 6, 40, 22));
+  QLabel *addrLabel = panelLabel(QStringLiteral("주소"), QRect(140, 6, 40, 22));
   eTesmo_Addr = new QLineEdit(Panel1);
   eTesmo_Addr->setObjectName(QStringLiteral("eTesmo_Addr"));
   eTesmo_Addr->setGeometry(180, 6, 300, 22);
-  panelLabel(QStringLiteral("마일리지"), QRect(490, 6, 60, 22));
+  labelField(addrLabel, eTesmo_Addr);
+  QLabel *balLabel = panelLabel(QStringLiteral("마일리지"), QRect(490, 6, 60, 22));
   eTesmo_Bal = new QLineEdit(Panel1);
   eTesmo_Bal->setObjectName(QStringLiteral("eTesmo_Bal"));
   eTesmo_Bal->setGeometry(550, 6, 130, 22);
-  panelLabel(QStringLiteral("지도(확대/축소) "), QRect(140, 36, 100, 22));
+  labelField(balLabel, eTesmo_Bal);
+  QLabel *levelLabel = panelLabel(QStringLiteral("지도(확대/축소) "), QRect(140, 36, 100, 22));
   eMap_Level = new QLineEdit(QStringLiteral("12"), Panel1);
+  labelField(levelLabel, eMap_Level);
   eMap_Level->setObjectName(QStringLiteral("eMap_Level"));
   eMap_Level->setMaxLength(2);
   eMap_Level->setToolTip(QStringLiteral("1부터 14까지 입력해주세요.."));

@@ -25,6 +25,7 @@
 #include "dialogs/uBell_Test.h"
 #include "dialogs/uPrg_LogView.h"
 #include "platform/msgbox.h"
+#include "platform/widgets/FieldLabel.h"
 #include "platform/widgets/HotSpotImage.h"
 
 namespace qv {
@@ -312,6 +313,7 @@ void TfrmSetting_MV36::buildAgentStatusPage(QWidget *p) {
     c->setEditable(true);
     c->addItems(items);
     c->setGeometry(130, y, 90, 26);
+    labelField(l, c);
     return c;
   };
   cbAgentStatus_Col = combo("cbAgentStatus_Col", QStringLiteral("가로 (열) : "), 30,

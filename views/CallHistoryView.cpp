@@ -21,6 +21,7 @@
 #include "platform/msgbox.h"
 #include "platform/waitcursor.h"
 #include "platform/widgets/ColumnWidths.h"
+#include "platform/widgets/FieldLabel.h"
 #include "views/HistoryKindRules.h"
 
 namespace qv {
@@ -189,6 +190,7 @@ TfrmCallHistory::TfrmCallHistory(HistoryKind kind, const HistoryLinks &links, QW
 
   const HistoryLayout &l = History_Layout(kind);
   grid = new QTableWidget(this);
+  grid->setTabKeyNavigation(false);  // Tab leaves the list; arrows move in it
   grid->setColumnCount(l.columns);
   grid->verticalHeader()->hide();
   grid->verticalHeader()->setDefaultSectionSize(ROW_HEIGHT);
@@ -235,8 +237,9 @@ void TfrmCallHistory::buildPanel() {
   g->setContentsMargins(4, 3, 4, 3);
   g->setHorizontalSpacing(4);
   g->setVerticalSpacing(3);
-  auto label = [&](const QString &caption, int row, int col) {
+  auto label = [&](const QString &caption, int row, int col, QWidget *field) {
     auto *lb = new QLabel(caption, panel);
+    labelField(lb, field);
     lb->setAlignment(Qt::AlignCenter);
     lb->setMinimumWidth(62);
     lb->setStyleSheet(QStringLiteral(
@@ -286,9 +289,9 @@ void TfrmCallHistory::buildPanel() {
     w->installEventFilter(this);
 
   // Three rows of label and control pairs, the search button beside them.
-  label(QStringLiteral("조회시작일"), 0, 0);
+  label(QStringLiteral("조회시작일"), 0, 0, dtStart);
   g->addWidget(dtStart, 0, 1);
-  label(QStringLiteral("조회종료일"), 1, 0);
+  label(QStringLiteral("조회종료일"), 1, 0, dtEnd);
   g->addWidget(dtEnd, 1, 1);
   auto *limit = new QWidget(panel);
   auto *limitRow = new QHBoxLayout(limit);
@@ -298,11 +301,11 @@ void TfrmCallHistory::buildPanel() {
   limitRow->addWidget(new QLabel(QStringLiteral("/"), limit));
   limitRow->addWidget(eNumOfResult);
   limitRow->addStretch(1);
-  label(QStringLiteral("조회개수"), 2, 0);
+  label(QStringLiteral("조회개수"), 2, 0, eRowLimet);
   g->addWidget(limit, 2, 1);
-  label(QStringLiteral("발신번호"), 0, 2);
+  label(QStringLiteral("발신번호"), 0, 2, cbCall_ID);
   g->addWidget(cbCall_ID, 0, 3);
-  label(QStringLiteral("수신번호"), 1, 2);
+  label(QStringLiteral("수신번호"), 1, 2, cbDnis_ID);
   g->addWidget(cbDnis_ID, 1, 3);
 
   if (m_kind != HistoryKind::MissCall) {
@@ -310,7 +313,7 @@ void TfrmCallHistory::buildPanel() {
     named(cbCallType, "cbCallType");
     cbCallType->addItems({QStringLiteral("모든콜"), IN_CALLS, OUT_CALLS});
     cbCallType->setCurrentIndex(-1);
-    label(QStringLiteral("착발신구분"), 0, 4);
+    label(QStringLiteral("착발신구분"), 0, 4, cbCallType);
     g->addWidget(cbCallType, 0, 5);
   } else {
     cbRecentFirst = new QCheckBox(QStringLiteral("최근날짜우선"), panel);
@@ -325,16 +328,16 @@ void TfrmCallHistory::buildPanel() {
     connect(cbGroupID, &QComboBox::activated, this, [this] { cbGroupIDClick(); });
     connect(cbGroupID, &QComboBox::currentIndexChanged, this, [this] { cbGroupIDChange(); });
     connect(cbAgentID, &QComboBox::activated, this, [this] { cbAgentIDClick(); });
-    label(QStringLiteral("상담그룹"), 1, 4);
+    label(QStringLiteral("상담그룹"), 1, 4, cbGroupID);
     g->addWidget(cbGroupID, 1, 5);
-    label(QStringLiteral("상담원"), 2, 4);
+    label(QStringLiteral("상담원"), 2, 4, cbAgentID);
     g->addWidget(cbAgentID, 2, 5);
     eStrMemo = new QLineEdit(panel);
     named(eStrMemo, "eStrMemo");
     // No input method of its own: the system's Korean input applies.
     eStrMemo->setAttribute(Qt::WA_InputMethodEnabled, true);
     eStrMemo->installEventFilter(this);
-    label(QStringLiteral("메모검색"), 2, 2);
+    label(QStringLiteral("메모검색"), 2, 2, eStrMemo);
     g->addWidget(eStrMemo, 2, 3);
   }
   g->addWidget(bOK, 0, 6, 3, 1);
@@ -342,6 +345,18 @@ void TfrmCallHistory::buildPanel() {
   bOK->setMinimumWidth(56);
   for (QComboBox *c : {cbCallType, cbGroupID, cbAgentID})
     if (c) c->setMinimumWidth(100);
+  // Tab goes row by row, left to right, the search button last.
+  QWidget *previous = nullptr;
+  for (QWidget *w : {static_cast<QWidget *>(dtStart), static_cast<QWidget *>(cbCall_ID),
+                     cbCallType ? static_cast<QWidget *>(cbCallType) : cbRecentFirst,
+                     static_cast<QWidget *>(dtEnd), static_cast<QWidget *>(cbDnis_ID),
+                     static_cast<QWidget *>(cbGroupID), static_cast<QWidget *>(eRowLimet),
+                     static_cast<QWidget *>(eStrMemo), static_cast<QWidget *>(cbAgentID),
+                     static_cast<QWidget *>(bOK)}) {
+    if (!w) continue;
+    if (previous) setTabOrder(previous, w);
+    previous = w;
+  }
   g->setColumnStretch(7, 1);
 }
 

@@ -157,6 +157,11 @@ TfrmCTI_Log_Control::TfrmCTI_Log_Control(QWidget *parent) : QWidget(parent), Mes
 
   eSearch_Str = new QLineEdit(panel);
   eSearch_Str->setObjectName(QStringLiteral("eSearch_Str"));
+  // Named after what it searches: the search button chosen beside it.
+  eSearch_Str->setAccessibleName(rbSearch_Phone->text());
+  connect(gSearch, &QButtonGroup::buttonToggled, eSearch_Str, [this](QAbstractButton *b, bool on) {
+    if (on) eSearch_Str->setAccessibleName(b->text());
+  });
   eSearch_StrBtn = eSearch_Str->addAction(QIcon(), QLineEdit::TrailingPosition);
   eSearch_StrBtn->setObjectName(QStringLiteral("eSearch_StrBtn"));
   eSearch_StrBtn->setText(QStringLiteral("X"));
@@ -179,6 +184,9 @@ TfrmCTI_Log_Control::TfrmCTI_Log_Control(QWidget *parent) : QWidget(parent), Mes
 
   adsg_CustomerLog = new QTableWidget(this);
   adsg_CustomerLog->setObjectName(QStringLiteral("adsg_CustomerLog"));
+  // Tab goes on to the next widget (the arrows move among the cells), so
+  // the keyboard's walk through the control does not end in the list.
+  adsg_CustomerLog->setTabKeyNavigation(false);
   adsg_CustomerLog->setColumnCount(LOG_COLUMNS);
   adsg_CustomerLog->setHorizontalHeaderLabels(Log_Control_Headers());
   adsg_CustomerLog->verticalHeader()->hide();

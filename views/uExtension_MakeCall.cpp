@@ -114,6 +114,7 @@ TfrmExtension_MakeCall_MV36::TfrmExtension_MakeCall_MV36(ConsoleState &state, Li
   ePhoneNum = new QLineEdit(this);
   ePhoneNum->setObjectName(QStringLiteral("ePhoneNum"));
   ePhoneNum->setGeometry(10, 42, 220, 30);
+  ePhoneNum->setAccessibleName(QStringLiteral("내선 통화"));  // the words the picture shows above it
   // Typing stops at four digits; a longer number put in from the tree is
   // kept whole, so the length rule refuses it instead of a cut one dialling
   // another colleague.

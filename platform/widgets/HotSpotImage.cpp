@@ -116,6 +116,10 @@ void HotSpotImage::focusInEvent(QFocusEvent *e) {
     setCurrentIndex(first);
   }
   QWidget::focusInEvent(e);
+  // Nothing of it shown (other widgets cover it): Tab passes it by.
+  const bool tabbed = e->reason() == Qt::TabFocusReason || e->reason() == Qt::BacktabFocusReason;
+  if (tabbed && nextShown(-1, 1) < 0)
+    QWidget::focusNextPrevChild(e->reason() == Qt::TabFocusReason);
 }
 
 void HotSpotImage::focusOutEvent(QFocusEvent *e) {

@@ -3,7 +3,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHash>
+#include <QMenu>
 #include <QPointer>
+#include <QToolButton>
 #include <QWindow>
 #include <functional>
 
@@ -211,7 +213,74 @@ class ToggleButtonAccessible : public QAccessibleWidget {
   ToggleButton *button() const { return static_cast<ToggleButton *>(widget()); }
 };
 
+// A tool button. Qt's own interface offers only "ShowMenu" for one that
+// opens its menu at once on a press, and does nothing on it; this one opens
+// the menu, after the bus call returns (the menu runs its own loop). Its menu
+// may be set after its interface was made, so that is looked at each time.
+class ToolButtonAccessible : public QAccessibleWidget {
+ public:
+  explicit ToolButtonAccessible(QToolButton *b) : QAccessibleWidget(b, QAccessible::PushButton) {}
+
+  QAccessible::Role role() const override {
+    return button()->menu() ? QAccessible::ButtonMenu : QAccessible::PushButton;
+  }
+  // Its menu is its child: a popup is no child of the application on the
+  // bus, so a screen reader finds the menu's items only here.
+  int childCount() const override { return button()->menu() ? 1 : 0; }
+  QAccessibleInterface *child(int index) const override {
+    QMenu *m = button()->menu();
+    return index == 0 && m ? QAccessible::queryAccessibleInterface(m) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface *c) const override {
+    return c && button()->menu() && c->object() == button()->menu() ? 0 : -1;
+  }
+  QString text(QAccessible::Text t) const override {
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+      const QString s = button()->text().remove(QLatin1Char('&')).trimmed();
+      return s.isEmpty() ? button()->toolTip() : s;
+    }
+    return QAccessibleWidget::text(t);
+  }
+  QAccessible::State state() const override {
+    QAccessible::State s = QAccessibleWidget::state();
+    s.hasPopup = button()->menu() != nullptr;
+    s.checkable = button()->isCheckable();
+    s.checked = button()->isChecked();
+    s.pressed = button()->isDown() || button()->isChecked();
+    return s;
+  }
+  QStringList actionNames() const override {
+    if (!button()->isEnabled()) return {};
+    QStringList names;
+    if (button()->menu()) names << showMenuAction();
+    if (button()->isCheckable()) names << toggleAction();
+    names << pressAction();
+    return names;
+  }
+  void doAction(const QString &name) override {
+    if (!actionNames().contains(name)) return;
+    QPointer<QToolButton> b = button();
+    const bool menu = name == showMenuAction() ||
+                      (b->menu() && b->popupMode() == QToolButton::InstantPopup);
+    QMetaObject::invokeMethod(
+        b.data(),
+        [b, menu] {
+          if (!b) return;
+          if (menu)
+            b->showMenu();
+          else
+            b->click();
+        },
+        Qt::QueuedConnection);
+  }
+
+ private:
+  QToolButton *button() const { return static_cast<QToolButton *>(widget()); }
+};
+
 QAccessibleInterface *factory(const QString &className, QObject *object) {
+  if (className == QLatin1String("QToolButton"))
+    if (auto *b = qobject_cast<QToolButton *>(object)) return new ToolButtonAccessible(b);
   if (className == QLatin1String(ToggleButton::staticMetaObject.className()))
     if (auto *b = qobject_cast<ToggleButton *>(object)) return new ToggleButtonAccessible(b);
   if (className == QLatin1String(HotSpotImage::staticMetaObject.className()))

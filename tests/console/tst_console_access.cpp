@@ -229,13 +229,22 @@ class TestConsoleAccess : public QObject {
     QAccessibleInterface *stateButton = QAccessible::queryAccessibleInterface(c->view().bAgent_State);
     QCOMPARE(stateButton->text(QAccessible::Name), QStringLiteral("상담대기"));
     QMenu *menu = c->view().PopupMenu1;
-    QTimer::singleShot(0, this, [&] {
-      QTRY_VERIFY(menu->isVisible());
-      QAccessibleInterface *rest =
-          findOne(menu, QAccessible::MenuItem, QStringLiteral("휴식"));
+    // The menu opens after the action returns and runs its own loop; a
+    // timer runs inside it.
+    QTimer poll;
+    poll.setInterval(50);
+    connect(&poll, &QTimer::timeout, this, [&] {
+      if (!menu->isVisible()) return;
+      poll.stop();
+      // Reached from the button, as over the bus (a popup is no child of the
+      // application there).
+      QAccessibleInterface *rest = findOne(c->view().bAgent_State, QAccessible::MenuItem,
+                                           QStringLiteral("휴식"));
+      if (!rest) menu->hide();
       QVERIFY(rest);
       rest->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     });
+    poll.start();
     stateButton->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QTRY_COMPARE(sent(), QStringList{req(21200, "11")});
     toState(11);
