@@ -20,6 +20,7 @@ class QTimer;
 namespace qv {
 
 class CtiRequestClient;
+class StripView;
 
 // --- the state table -------------------------------------------------------------
 
@@ -108,6 +109,12 @@ class CallControls : public QObject {
  public:
   CallControls(ConsoleState &state, CtiRequestClient &cti, CallTimers timers, CallHooks hooks,
                QObject *parent = nullptr);
+
+  // The parts that open the controls' dialogs set their hooks here.
+  CallHooks &hooks() { return m_hooks; }
+  // The strip's state menu, call buttons and call hot spots drive the
+  // controls; the controls dress the strip (caption, colours, button sets).
+  void connectStrip(StripView &v);
 
   // State selection.
   void mWaitCallClick();

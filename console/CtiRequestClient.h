@@ -44,6 +44,9 @@ class CtiRequestClient {
   CtiRequestClient(const CtiRequestClient &) = delete;
   CtiRequestClient &operator=(const CtiRequestClient &) = delete;
 
+  // The parts that hear of the client's results set their hooks here.
+  CtiHooks &hooks() { return m_hooks; }
+
   // The two request ports; the current one is state.login.reqPort. Defaults
   // 59002/59003, or QV_CTI_REQUEST_PORT / QV_CTI_REQUEST_PORT_ALT.
   void setRequestPorts(int first, int second);

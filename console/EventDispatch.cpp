@@ -1,11 +1,16 @@
 #include "console/EventDispatch.h"
 
+#include <QListWidget>
+#include <QMediaPlayer>
 #include <QTimer>
+#include <QUrl>
 #include <exception>
 
 #include "common/CtiCodes.h"
 #include "common/uUtil.h"
+#include "console/CtiRequestClient.h"
 #include "console/Settings.h"
+#include "console/StripView.h"
 #include "data/uDB_Query.h"
 #include "data/uUserClass.h"
 #include "platform/hotkeys.h"
@@ -576,6 +581,61 @@ void EventDispatch::OnHotKey(const QString &name) {
       log(QStringLiteral(">>>> CliBoard >>>> Err"));
     }
   }
+}
+
+// --- the strip's parts the dispatch drives ------------------------------------------
+
+void EventDispatch::connectStrip(StripView &v) {
+  m_view = &v;
+  StripView *view = &v;
+  m_hooks.setQueueLines = [view](const QStringList &lines) { view->setQueueLines(lines); };
+  m_hooks.setQueueListColour = [view](const QColor &colour) {
+    view->lbMonitor->setStyleSheet(
+        QStringLiteral("QListWidget { background: %1; }").arg(colour.name()));
+  };
+  m_hooks.alarmReady = [this] { return m_state.queueAlarmFileExists; };
+  m_hooks.alarmSounding = [view] {
+    return view->mp_mv36 && view->mp_mv36->playbackState() == QMediaPlayer::PlayingState;
+  };
+  m_hooks.playAlarm = [this] {
+    QMediaPlayer *p = alarmPlayer();
+    const QUrl file = QUrl::fromLocalFile(m_state.settings.queueAlarmFile);
+    if (p->source() != file) p->setSource(file);
+    p->play();
+  };
+  m_hooks.stopAlarm = [view] {
+    if (view->mp_mv36) view->mp_mv36->stop();
+  };
+
+  v.setQueueLineColour([this, view](int line, bool selected) {
+    const CallFlags &f = m_state.flags;
+    return queueLineColour(line, selected, f.alarmPlaying || f.ringing, f.blink,
+                           m_state.login.ctiLogin,
+                           view->lbMonitor->palette().highlight().color());
+  });
+  connect(v.lbMonitor, &QListWidget::itemDoubleClicked, this, [this, view] {
+    const QListWidget *list = view->lbMonitor;
+    lbMonitorDblClick(list->count() > 0 ? list->item(0)->text() : QString());
+  });
+}
+
+QMediaPlayer *EventDispatch::alarmPlayer() {
+  QMediaPlayer *p = m_view->mediaPlayer();
+  if (!m_alarmPlayerWired) {
+    m_alarmPlayerWired = true;
+    connect(p, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+      if (s == QMediaPlayer::EndOfMedia) mp_mv36Notify(true);
+    });
+    connect(p, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &text) {
+              log(QStringLiteral("[mp_mv36Notify] 알람을 Play--- ERROR ") + text);
+            });
+  }
+  return p;
+}
+
+void EventDispatch::connectCti(CtiRequestClient &cti) {
+  cti.hooks().agentList = [this](const QString &t, int flag) { return OnMQAgentList(t, flag); };
 }
 
 }  // namespace qv

@@ -21,6 +21,8 @@ namespace qv {
 
 class CtiRequestClient;
 class TdmMySql_MV36;
+class EventDispatch;
+class StripView;
 
 // --- the CTI login's result table ----------------------------------------------
 
@@ -102,6 +104,19 @@ class LoginSequence : public QObject {
   LoginSequence(ConsoleState &state, CtiRequestClient &cti, LoginTimers timers, LoginHooks hooks,
                 QObject *parent = nullptr);
   ~LoginSequence() override;
+
+  // The parts the login dresses or starts set their hooks here.
+  LoginHooks &hooks() { return m_hooks; }
+  // The strip shows the login's banners, the state button's start colours,
+  // the dial set, the queue lines and loads the queue alarm.
+  void connectStrip(StripView &v);
+  // The request client's results restart timerClose and stop timerLive.
+  void connectCti(CtiRequestClient &cti);
+  // The login's rows of the message table, the lost link and the agent
+  // directory come from the dispatch's events.
+  void connectDispatch(EventDispatch &d);
+  // The login's rows of the message table (27003, 27008, 30001, 30002, 90001, 90002).
+  void OnLoginEvent(const Message &m);
 
   // The data module the database stage runs on (the control's); without one
   // the sequence makes its own.
