@@ -370,7 +370,7 @@ void CallControls::Agent_MakeCall_MV36(const QString &strTelNo, int iOption) {
                                .arg(dial.showNumber, dial.dialCid);
       m_hooks.showDialInfo(text, dial.showNumber, dial.dialCid);
     }
-    m_state.login.ctiState = 33;
+    if (m_hooks.ctiState) m_hooks.ctiState(33);
   } else {
     messageBox(QStringLiteral("현재 전화를 걸수 없는 상태입니다!123!"), QStringLiteral("상태 오류"),
                MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL);

@@ -95,6 +95,8 @@ struct CallHooks {
       showDialInfo;
   std::function<void()> closeDialInfo;  // both dial information windows, if open
   std::function<bool()> closePopup;     // the incoming-call popup; true when one was open
+  // The agent's CTI state after a dial (the login sequence keeps it).
+  std::function<void(int code)> ctiState;
 };
 
 struct CallTimers {

@@ -51,6 +51,10 @@ void CtiRequestClient::log(const QString &text) const {
   if (m_hooks.log) m_hooks.log(text);
 }
 
+void CtiRequestClient::useFirstPort() {
+  m_state.login.reqPort = m_firstPort;
+}
+
 QString CtiRequestClient::endpoint() const {
   return QStringLiteral("tcp://%1:%2").arg(m_state.login.serverIp).arg(m_state.login.reqPort);
 }

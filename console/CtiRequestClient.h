@@ -51,6 +51,9 @@ class CtiRequestClient {
   // 59002/59003, or QV_CTI_REQUEST_PORT / QV_CTI_REQUEST_PORT_ALT.
   void setRequestPorts(int first, int second);
   int firstPort() const { return m_firstPort; }
+  // The next request goes to the first port (state.login.reqPort, which only
+  // this client writes).
+  void useFirstPort();
   int secondPort() const { return m_secondPort; }
 
   // One exchange; returns the result field of the reply, -1 without reply,

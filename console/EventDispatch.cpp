@@ -207,7 +207,7 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
   log(QStringLiteral("CallID: %1, ANI: %2, DNIS: %3, UserData: %4")
           .arg(strCallID, ani, dnis, strUserData));
 
-  if (m_state.hidden && m_hooks.showTray) m_hooks.showTray();
+  if (m_state.form.hidden && m_hooks.showTray) m_hooks.showTray();
 
   if (m_state.agent.autoAnswer && m_state.flags.lastState == 3) {
     log(QStringLiteral("[EVENT]OnRing timerAutoAnswer / timerRinging Timer..!!!!"));
@@ -320,7 +320,7 @@ void EventDispatch::OnCallEnd(bool secondForm, const QString &text) {
 void EventDispatch::OnMQAgentChangeState(int iStateCode) {
   const QString code = QString::number(iStateCode);
   log(QStringLiteral("[EVENT]상담원 상태 변경!!!![ ") + code + QStringLiteral("]"));
-  m_state.login.ctiState = iStateCode;
+  if (m_hooks.ctiState) m_hooks.ctiState(iStateCode);
   if (iStateCode != 7) m_state.flags.lastState = iStateCode;
 
   m_calls.InputControlValidation();
@@ -332,14 +332,14 @@ void EventDispatch::OnMQAgentChangeState(int iStateCode) {
   } else if (iStateCode == 1 || iStateCode == 2) {
     log(QStringLiteral("[EVENT]상담원 상태 변경(login/idle)!!!!") + code);
   } else if (iStateCode == 3) {
-    m_state.login.restoreState = 3;
+    if (m_hooks.restoreState) m_hooks.restoreState(3);
     m_timers.manualState->start();
     m_state.flags.interceptBusy = false;
   } else if (iStateCode == 8 || iStateCode == 21) {
     log(QStringLiteral("[EVENT]전화 관련...>>") + code);
   } else if (iStateCode >= 11 && iStateCode <= 18) {
     m_state.flags.interceptBusy = false;
-    m_state.login.restoreState = iStateCode;
+    if (m_hooks.restoreState) m_hooks.restoreState(iStateCode);
     log(QStringLiteral("[EVENT]상담원 상태 변경!!!!(상태)") + code);
   } else if (iStateCode >= 22 && iStateCode <= 24) {
     log(QStringLiteral("[EVENT]onRPCEvent::Outbound 통화중!!!!") + code);

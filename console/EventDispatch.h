@@ -104,6 +104,10 @@ struct DispatchHooks {
   // The phone link is lost (state 31 or 0 while not closing): the login
   // stops the receivers, shows the banner and tells the host.
   std::function<void()> linkLost;
+  // The agent's CTI state of a state event and the state to go back to after
+  // a temporary one (the login sequence keeps both).
+  std::function<void(int code)> ctiState;
+  std::function<void(int code)> restoreState;
 
   std::function<void()> showTray;                          // TrayIcon1 visible
   std::function<void(const QStringList &)> setQueueLines;  // lbMonitor's three lines

@@ -569,12 +569,51 @@ void LoginSequence::connectCti(CtiRequestClient &cti) {
   cti.hooks().stopTimerLive = [this] { m_timers.live->stop(); };
 }
 
+void LoginSequence::connectCalls(CallControls &calls) {
+  calls.hooks().ctiState = [this](int code) { setCtiState(code); };
+}
+
 void LoginSequence::connectDispatch(EventDispatch &d) {
+  d.hooks().ctiState = [this](int code) { setCtiState(code); };
+  d.hooks().restoreState = [this](int code) { setRestoreState(code); };
   d.hooks().login = [this](const Message &m) { OnLoginEvent(m); };
   d.hooks().linkLost = [this] { OnLinkLost(); };
   d.hooks().tables = [this] { return &dataModule().tables(); };
   EventDispatch *dispatch = &d;
   m_hooks.dispatch = [dispatch](const Message &m) { return dispatch->WndProc(m); };
+}
+
+void LoginSequence::resetLogin() {
+  LoginData &l = m_state.login;
+  l.ctiLogin = false;
+  l.connected = false;
+  l.ctiState = CTI_STATE_INITIAL;
+  l.restoreState = -1;
+  l.liveFailCount = 0;
+  l.receiverRunning = false;
+  AgentOptions &a = m_state.agent;
+  a.autoAnswer = true;
+  a.autoAnswerSec = 1;
+  a.cidPrefix = false;
+  a.cidPrefixText = QStringLiteral("02");
+  a.numberMask = false;
+}
+
+void LoginSequence::setCtiState(int code) {
+  m_state.login.ctiState = code;
+}
+
+void LoginSequence::setRestoreState(int code) {
+  m_state.login.restoreState = code;
+}
+
+void LoginSequence::beginClose() {
+  m_state.closing = true;
+}
+
+void LoginSequence::linkClosed() {
+  m_state.login.ctiLogin = false;
+  m_state.login.connected = false;
 }
 
 void LoginSequence::OnLoginEvent(const Message &m) {

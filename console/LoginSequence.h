@@ -22,6 +22,7 @@ namespace qv {
 class CtiRequestClient;
 class TdmMySql_MV36;
 class EventDispatch;
+class CallControls;
 class StripView;
 
 // --- the CTI login's result table ----------------------------------------------
@@ -115,8 +116,22 @@ class LoginSequence : public QObject {
   // The login's rows of the message table, the lost link and the agent
   // directory come from the dispatch's events.
   void connectDispatch(EventDispatch &d);
+  // A dial's state comes from the call controls.
+  void connectCalls(CallControls &calls);
   // The login's rows of the message table (27003, 27008, 30001, 30002, 90001, 90002).
   void OnLoginEvent(const Message &m);
+
+  // The login data and the agent's options have this one writer; the others
+  // read them from ConsoleState and change them through these.
+  // FunInit's part: no link, state -1, the agent's options at their defaults.
+  void resetLogin();
+  // The agent's CTI state (a state event, a dial, a logout) and the state to
+  // go back to after a temporary one.
+  void setCtiState(int code);
+  void setRestoreState(int code);
+  // FunClose: the console is closing; then the link is down.
+  void beginClose();
+  void linkClosed();
 
   // The data module the database stage runs on (the control's); without one
   // the sequence makes its own.

@@ -185,6 +185,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   m_login->connectStrip(*m_view);
   m_login->connectCti(*m_cti);
   m_login->connectDispatch(*m_dispatch);
+  m_login->connectCalls(*m_calls);
   m_partners->connect(*m_dispatch, *m_login);
   m_popup->connect(*m_calls, *m_dispatch, *m_partners);
   m_dial->connect(*m_calls, *m_dispatch, *m_cti);
@@ -221,9 +222,9 @@ QTimer *TfrmMain_MV36_Agent::makeTimer(const char *name, int interval) {
 
 void TfrmMain_MV36_Agent::FormCreate() {
   // 1. Application folder: where the host executable lives.
-  m_state.appFolder = QCoreApplication::applicationDirPath();
+  m_state.form.appFolder = QCoreApplication::applicationDirPath();
   // 2. The log-file lock belongs to Log_Write; the bridge's connection-list
-  //    lock is m_state.connListLock.
+  //    lock sits beside its table in the bridge.
   // 3.
   m_state.settings.debugMode = false;
   m_state.db.codePage = QStringLiteral("euckr");
@@ -236,8 +237,8 @@ void TfrmMain_MV36_Agent::FormCreate() {
   m_view->Panel2->setGeometry(0, 56, 677, 473);
   m_view->panel_Msg->setGeometry(151, 2, 384, 52);
   if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-    m_state.screenWidth = screen->size().width();
-    m_state.screenHeight = screen->size().height();
+    m_state.form.screenWidth = screen->size().width();
+    m_state.form.screenHeight = screen->size().height();
   }
   // 5.
   serviceDirectory().renew();
@@ -249,8 +250,7 @@ void TfrmMain_MV36_Agent::FormCreate() {
   m_hotKeys->connect(*m_dispatch, *m_login, *m_view, m_state);
   m_hotKeys->registerStartKeys();
   // 8.
-  m_state.login.reqPort = m_cti->firstPort();
-  m_state.agentCount = 0;
+  m_cti->useFirstPort();
 }
 
 void TfrmMain_MV36_Agent::FormShow() {
@@ -272,19 +272,8 @@ void TfrmMain_MV36_Agent::closeEvent(QCloseEvent *e) {
 }
 
 void TfrmMain_MV36_Agent::FunInit() {
-  LoginData &l = m_state.login;
-  l.ctiLogin = false;
-  l.connected = false;
-  l.ctiState = CTI_STATE_INITIAL;
-  l.restoreState = -1;
-  l.liveFailCount = 0;
-  l.receiverRunning = false;
-  m_state.agent.autoAnswer = true;
-  m_state.agent.autoAnswerSec = 1;
-  m_state.agent.cidPrefix = false;
-  m_state.agent.cidPrefixText = QStringLiteral("02");
-  m_state.agent.numberMask = false;
-  m_state.trayRestored = true;
+  m_login->resetLogin();
+  m_state.form.trayRestored = true;
 
   timerMonitor->setInterval(1000);
   timerMonitor->start();
@@ -358,17 +347,16 @@ int TfrmMain_MV36_Agent::closeConsole(CloseKind kind) {
   if (kind == CloseKind::Logout) m_login->endRecovery();
   if (m_state.login.loggedOut() && !recovering) {
     showLogoutBanner();
-    m_state.login.ctiState = CTI_STATE_LOGGED_OUT;
+    m_login->setCtiState(CTI_STATE_LOGGED_OUT);
     return -2;
   }
 
   ShowListBox(QStringLiteral("== 종료 중---- ==================\r\n"));
-  m_state.closing = true;
+  m_login->beginClose();
   m_login->stopReceivers();  // both receivers end within one receive timeout
   if (m_state.login.ctiLogin || recovering) m_cti->CTI_MQ_Logout();
   // Logged out: nothing is left for a later release of the control to undo.
-  m_state.login.ctiLogin = false;
-  m_state.login.connected = false;
+  m_login->linkClosed();
   serviceDirectory().release();
   if (m_partners->tapi()) m_partners->stopTapi();
   // The login an automatic recovery makes registers no hotkeys: they stay.
@@ -376,7 +364,7 @@ int TfrmMain_MV36_Agent::closeConsole(CloseKind kind) {
 
   showLogoutBanner();
   m_view->lbMonitor->clear();
-  m_state.login.ctiState = CTI_STATE_LOGGED_OUT;
+  m_login->setCtiState(CTI_STATE_LOGGED_OUT);
   ShowListBox(QStringLiteral("== 종료끝!!!!! ==================\r\n"));
   return 1;
 }
@@ -485,13 +473,13 @@ void TfrmMain_MV36_Agent::pmCloseClick() {
 
 void TfrmMain_MV36_Agent::bHiden_FormClick() {
   window()->showMinimized();
-  m_state.hidden = true;
+  m_state.form.hidden = true;
 }
 
 void TfrmMain_MV36_Agent::N1Click() {
   window()->showMinimized();
   setWindowState(windowState() | Qt::WindowMinimized);
-  m_state.hidden = true;
+  m_state.form.hidden = true;
 }
 
 void TfrmMain_MV36_Agent::pmOpenClick() {
@@ -500,7 +488,7 @@ void TfrmMain_MV36_Agent::pmOpenClick() {
   top->showNormal();
   top->raise();
   top->activateWindow();
-  m_state.hidden = false;
+  m_state.form.hidden = false;
 }
 
 void TfrmMain_MV36_Agent::bOpacityClick() {
@@ -523,7 +511,7 @@ void TfrmMain_MV36_Agent::bInfoClick() {
 }
 
 void TfrmMain_MV36_Agent::pmRemoteClick() {
-  Remote_Support_Run(m_state.appFolder);
+  Remote_Support_Run(m_state.form.appFolder);
 }
 
 TfrmSetting_MV36 *TfrmMain_MV36_Agent::settingDialog() const {

@@ -86,6 +86,11 @@ struct CallRig {
       dialInfos << caption;
     };
 
+    // The login sequence keeps the agent's state; here the rig does.
+    callHooks.ctiState = [this](int code) { state.login.ctiState = code; };
+    dispatchHooks.ctiState = callHooks.ctiState;
+    dispatchHooks.restoreState = [this](int code) { state.login.restoreState = code; };
+
     dispatchHooks.log = callHooks.log;
     dispatchHooks.hostNotify = [this](unsigned code, const QString &) {
       host << code;
