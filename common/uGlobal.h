@@ -158,7 +158,7 @@ struct ConsoleState {
   DbAccount db;
   PopupShared popup;           // written by the incoming-call popups
   QString modeText;            // one of the MODE_ texts or empty
-  bool hangupHandled = false;  // one call end is processed once
+  bool hangupHandled = false;  // one call end is processed once (the event dispatch writes it)
   bool closing = false;
   bool mapOpened = false;             // the map viewer was opened for this call
   bool mapAutoClose = false;          // the popup closes the map viewer with the call

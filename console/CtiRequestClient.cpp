@@ -250,9 +250,9 @@ int CtiRequestClient::exchange(const QString &name, int code, const QStringList 
 }
 
 int CtiRequestClient::command(const QString &name, int code, const QStringList &fields,
-                              bool clearsHangupHandled, const QString &bannerLine) {
+                              bool beginsCall, const QString &bannerLine) {
   const int result = exchange(name, code, fields, 27001);
-  if (result == RESULT_DONE && clearsHangupHandled) m_state.hangupHandled = false;
+  if (result == RESULT_DONE && beginsCall && m_hooks.callBegins) m_hooks.callBegins();
   return interpret(name, result, bannerLine.isEmpty() ? FAIL_LINE : bannerLine);
 }
 

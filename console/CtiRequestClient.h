@@ -25,6 +25,9 @@ struct CtiHooks {
   std::function<int(const QString &text, int flag)> agentList;  // OnMQAgentList
   std::function<void(int ms)> startTimerClose;
   std::function<void()> stopTimerLive;
+  // A command that begins a call (answer, intercept) succeeded: that call's
+  // end is still to be handled.
+  std::function<void()> callBegins;
 };
 
 class CtiRequestClient {
@@ -112,7 +115,7 @@ class CtiRequestClient {
   int exchange(const QString &name, int code, const QStringList &fields, int refused);
   // exchange + the result interpretation shared by the ordinary commands.
   int command(const QString &name, int code, const QStringList &fields,
-              bool clearsHangupHandled = false, const QString &bannerLine = {});
+              bool beginsCall = false, const QString &bannerLine = {});
   int interpret(const QString &name, int code, const QString &bannerLine);
   // Company key, agent ID, extension, then `more`.
   QStringList own(const QStringList &more = {}) const;

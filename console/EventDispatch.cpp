@@ -636,6 +636,11 @@ QMediaPlayer *EventDispatch::alarmPlayer() {
 
 void EventDispatch::connectCti(CtiRequestClient &cti) {
   cti.hooks().agentList = [this](const QString &t, int flag) { return OnMQAgentList(t, flag); };
+  cti.hooks().callBegins = [this] { callBegins(); };
+}
+
+void EventDispatch::callBegins() {
+  m_state.hangupHandled = false;
 }
 
 }  // namespace qv

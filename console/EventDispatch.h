@@ -168,6 +168,9 @@ class EventDispatch : public QObject {
   void lbMonitorDblClick(const QString &firstLine);
   // The player's notification: `ended` when the sound played to its end.
   void mp_mv36Notify(bool ended);
+  // A command began a call: its end is still to be handled (hangupHandled,
+  // which only the dispatch writes).
+  void callBegins();
 
   // Messages kept back while a handler runs (tests look at this).
   int pendingMessages() const { return int(m_pending.size()); }

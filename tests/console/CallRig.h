@@ -138,6 +138,9 @@ struct CallRig {
     h.agentList = [this](const QString &t, int flag) {
       return dispatch ? dispatch->OnMQAgentList(t, flag) : 0;
     };
+    h.callBegins = [this] {
+      if (dispatch) dispatch->callBegins();
+    };
     h.startTimerClose = [](int) {};
     h.stopTimerLive = [] {};
     cti = std::make_unique<CtiRequestClient>(state, h);
