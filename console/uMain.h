@@ -1,8 +1,9 @@
 #pragma once
-// The agent console: the tool strip at the top of the control and owner of
-// the login data, the current call and the console log. The collaborators
-// (strip view, hotkeys, ...) each keep one concern; the state they share is
-// the plain ConsoleState.
+// The agent console: the tool strip at the top of the control and the
+// console log. It makes the collaborators (strip view, request client, login
+// sequence, call controls, event dispatch, dialog openers, ...) in order and
+// each connects itself to those it works with. The state they share is the
+// plain ConsoleState; a group that has an owner is written only by it.
 #include <QString>
 #include <QWidget>
 #include <memory>
