@@ -18,7 +18,8 @@ constexpr int CTI_STATE_INITIAL = -1;
 constexpr int CTI_STATE_LOGGED_OUT = 31;
 
 // Login data of the console. Only the login sequence writes it (the others
-// go through its methods), except reqPort, which the request client keeps.
+// go through its methods), except reqPort and liveFailCount, which the
+// request client keeps.
 struct LoginData {
   QString agentId;
   QString agentPwd;

@@ -55,6 +55,10 @@ void CtiRequestClient::useFirstPort() {
   m_state.login.reqPort = m_firstPort;
 }
 
+void CtiRequestClient::resetLiveFailCount() {
+  m_state.login.liveFailCount = 0;
+}
+
 QString CtiRequestClient::endpoint() const {
   return QStringLiteral("tcp://%1:%2").arg(m_state.login.serverIp).arg(m_state.login.reqPort);
 }

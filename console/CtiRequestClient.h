@@ -57,6 +57,9 @@ class CtiRequestClient {
   // The next request goes to the first port (state.login.reqPort, which only
   // this client writes).
   void useFirstPort();
+  // No failed keep-alive counted (state.login.liveFailCount, which only this
+  // client writes).
+  void resetLiveFailCount();
   int secondPort() const { return m_secondPort; }
 
   // One exchange; returns the result field of the reply, -1 without reply,

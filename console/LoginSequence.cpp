@@ -589,7 +589,7 @@ void LoginSequence::resetLogin() {
   l.connected = false;
   l.ctiState = CTI_STATE_INITIAL;
   l.restoreState = -1;
-  l.liveFailCount = 0;
+  m_cti.resetLiveFailCount();
   l.receiverRunning = false;
   AgentOptions &a = m_state.agent;
   a.autoAnswer = true;
