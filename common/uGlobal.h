@@ -17,7 +17,9 @@ constexpr int CTI_STATE_PORT = 59149;  // agent-state stream
 constexpr int CTI_STATE_INITIAL = -1;
 constexpr int CTI_STATE_LOGGED_OUT = 31;
 
-// Login data of the console.
+// Login data of the console. Only the login sequence writes it (the others
+// go through its methods), except reqPort and liveFailCount, which the
+// request client keeps.
 struct LoginData {
   QString agentId;
   QString agentPwd;
@@ -63,7 +65,8 @@ struct DialValues {
   bool cidEditable = false;
 };
 
-// Options of the logged-in agent, loaded from the database at login.
+// Options of the logged-in agent, loaded from the database at login; only
+// the login sequence writes them.
 struct AgentOptions {
   bool autoAnswer = true;
   int autoAnswerSec = 1;
@@ -78,7 +81,7 @@ struct AgentOptions {
 };
 
 // The database account of the connection recipe. The password comes from a
-// setting; it is never logged or shown.
+// setting; it is never logged or shown. Only the console form writes it.
 struct DbAccount {
   QString user;
   QString password;
@@ -102,6 +105,7 @@ struct CallFlags {
 };
 
 // Queue counters of the site; "for me" also from the queue information.
+// Only the event dispatch writes them.
 struct QueueCounters {
   int loggedIn = 0;
   int waitingAgents = 0;
@@ -134,10 +138,19 @@ inline const QString MODE_MAKECALL_AGENT = QStringLiteral("MAKECALL_AGENT");
 inline const QString MODE_INTERCEPT_WAIT = QStringLiteral("Intercept_Wait");
 inline const QString MODE_MANUAL_WAIT = QStringLiteral("Manual_Wait");
 
+// The console window's own values; only the console form writes them.
+struct ConsoleForm {
+  QString appFolder;         // folder of the host executable
+  bool hidden = false;       // console hidden by the agent
+  bool trayRestored = true;
+  int screenWidth = 0;
+  int screenHeight = 0;
+};
+
 // Everything the console's collaborators share. One instance, owned by the
-// console form.
+// console form. Each group has one writer, named beside it; the others read.
 struct ConsoleState {
-  QString appFolder;  // folder of the host executable
+  ConsoleForm form;  // the console form
   LoginData login;
   CurrentCall call;
   DialValues dial;
@@ -146,18 +159,12 @@ struct ConsoleState {
   DbAccount db;
   PopupShared popup;           // written by the incoming-call popups
   QString modeText;            // one of the MODE_ texts or empty
-  bool hangupHandled = false;  // one call end is processed once
+  bool hangupHandled = false;  // one call end is processed once (the event dispatch writes it)
   bool closing = false;
   bool mapOpened = false;             // the map viewer was opened for this call
   bool mapAutoClose = false;          // the popup closes the map viewer with the call
   bool queueAlarmFileExists = false;  // the queue alarm's sound file, at login
-  bool hidden = false;                // console hidden by the agent
-  bool trayRestored = true;
   int agentCount = 0;  // entries of the agent directory
-  int screenWidth = 0;
-  int screenHeight = 0;
-  // Guards the call-server bridge's connection table.
-  QMutex connListLock;
   CallFlags flags;
   QueueCounters queue;
   HistoryShared history;

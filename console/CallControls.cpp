@@ -1,6 +1,9 @@
 #include "console/CallControls.h"
 
+#include <QAction>
 #include <QCursor>
+#include <QListWidget>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QThread>
 #include <QTimer>
@@ -9,7 +12,9 @@
 #include "common/uUtil.h"
 #include "console/CtiRequestClient.h"
 #include "console/Settings.h"
+#include "console/StripView.h"
 #include "platform/msgbox.h"
+#include "platform/widgets/HotSpotImage.h"
 
 namespace qv {
 
@@ -365,7 +370,7 @@ void CallControls::Agent_MakeCall_MV36(const QString &strTelNo, int iOption) {
                                .arg(dial.showNumber, dial.dialCid);
       m_hooks.showDialInfo(text, dial.showNumber, dial.dialCid);
     }
-    m_state.login.ctiState = 33;
+    if (m_hooks.ctiState) m_hooks.ctiState(33);
   } else {
     messageBox(QStringLiteral("현재 전화를 걸수 없는 상태입니다!123!"), QStringLiteral("상태 오류"),
                MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL);
@@ -429,6 +434,46 @@ QString CallControls::CTIStateCodeToString(int iCTIStateCode, int iFlag) {
   if (iFlag == 1 && m_hooks.setStateLook)
     m_hooks.setStateLook(stateGroupLook(stateColourGroup(iCTIStateCode)));
   return stateText(iCTIStateCode);
+}
+
+void CallControls::connectStrip(StripView &v) {
+  StripView *view = &v;
+  m_hooks.setStateCaption = [view](const QString &t) { view->setStateCaption(t); };
+  m_hooks.setStateLook = [view](const StateLook &look) {
+    view->setStateLook(look.colour, look.font == StateLook::Keep     ? 0
+                                    : look.font == StateLook::Normal ? 1
+                                                                     : 2);
+  };
+  m_hooks.showButtonSet = [view](int set) { view->Hotimage_Visible(set); };
+  m_hooks.showGroupBoxes = [view](bool answer, bool control, bool makeCall) {
+    view->showGroupBoxes(answer, control, makeCall);
+  };
+  m_hooks.repaintQueueList = [view] { view->lbMonitor->viewport()->update(); };
+  m_hooks.showHoldMute = [view](bool hold, bool mute) { view->showHoldMute(hold, mute); };
+
+  connect(v.mWaitCall, &QAction::triggered, this, &CallControls::mWaitCallClick);
+  connect(v.mWork, &QAction::triggered, this, &CallControls::mWorkClick);
+  connect(v.mRest, &QAction::triggered, this, &CallControls::mRestClick);
+  connect(v.mMeal, &QAction::triggered, this, &CallControls::mMealClick);
+  connect(v.mToilet, &QAction::triggered, this, &CallControls::mToiletClick);
+  connect(v.mAbsence, &QAction::triggered, this, &CallControls::mAbsenceClick);
+  connect(v.bAgent_WaitCall, &QPushButton::clicked, this, &CallControls::mWaitCallClick);
+  connect(v.bAgent_Work, &QPushButton::clicked, this, &CallControls::mWorkClick);
+  connect(v.bAnswer, &QPushButton::clicked, this, &CallControls::bAnswerClick);
+  connect(v.bAgent_Hangup, &QPushButton::clicked, this, &CallControls::bAgent_HangupClick);
+  connect(v.bHold, &QPushButton::clicked, this, &CallControls::bHoldClick);
+  connect(v.bMute, &QPushButton::clicked, this, &CallControls::bMuteClick);
+  connect(v.bAgent_Transfer, &QPushButton::clicked, this, &CallControls::bAgent_TransferClick);
+  connect(v.bAgent_MakeCall, &QPushButton::clicked, this, &CallControls::bAgent_MakeCallClick);
+  connect(v.bAgent_List_State, &QPushButton::clicked, this, &CallControls::bAgent_List_StateClick);
+  connect(v.HotSpotImage_RevCall, &HotSpotImage::hotSpotClick, this, [this, view](const HotSpot &s) {
+    if (s.hint == QStringLiteral("전화받기")) bAnswerClick();
+    view->HotSpotImage_RevCall->releaseAll();
+  });
+  connect(v.HotSpotImage_MakeCall, &HotSpotImage::hotSpotClick, this, [this, view](const HotSpot &s) {
+    if (s.name == QLatin1String("MakeCall")) bAgent_MakeCallClick();
+    view->HotSpotImage_MakeCall->releaseAll();
+  });
 }
 
 }  // namespace qv

@@ -20,6 +20,7 @@ class QTimer;
 namespace qv {
 
 class CtiRequestClient;
+class StripView;
 
 // --- the state table -------------------------------------------------------------
 
@@ -94,6 +95,8 @@ struct CallHooks {
       showDialInfo;
   std::function<void()> closeDialInfo;  // both dial information windows, if open
   std::function<bool()> closePopup;     // the incoming-call popup; true when one was open
+  // The agent's CTI state after a dial (the login sequence keeps it).
+  std::function<void(int code)> ctiState;
 };
 
 struct CallTimers {
@@ -108,6 +111,12 @@ class CallControls : public QObject {
  public:
   CallControls(ConsoleState &state, CtiRequestClient &cti, CallTimers timers, CallHooks hooks,
                QObject *parent = nullptr);
+
+  // The parts that open the controls' dialogs set their hooks here.
+  CallHooks &hooks() { return m_hooks; }
+  // The strip's state menu, call buttons and call hot spots drive the
+  // controls; the controls dress the strip (caption, colours, button sets).
+  void connectStrip(StripView &v);
 
   // State selection.
   void mWaitCallClick();

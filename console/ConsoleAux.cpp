@@ -1,19 +1,58 @@
 #include "console/ConsoleAux.h"
 
 #include <QDateTime>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "common/Clock.h"
+#include "console/CallControls.h"
+#include "console/ConsoleDial.h"
+#include "console/CtiRequestClient.h"
+#include "console/LoginSequence.h"
+#include "console/PartnerLinks.h"
+#include "console/StripView.h"
 
 namespace qv {
 
-ConsoleAux::ConsoleAux(ConsoleState &state, std::function<HistoryLinks()> links, QTabWidget *panel2,
-                       std::function<QWidget *()> owner, std::function<void(const QString &)> log)
+ConsoleAux::ConsoleAux(ConsoleState &state, QTabWidget *panel2, std::function<QWidget *()> owner,
+                       std::function<void(const QString &)> log)
     : m_state(state),
-      m_links(std::move(links)),
       m_panel2(panel2),
       m_owner(std::move(owner)),
-      m_log(std::move(log)) {}
+      m_log(std::move(log)),
+      m_context(std::make_unique<QObject>()) {}
+
+void ConsoleAux::connect(StripView &v, CallControls &calls, CtiRequestClient &cti,
+                         LoginSequence &login, PartnerLinks &partners, ConsoleDial &dial,
+                         QTimer *autoWait) {
+  CallControls *controls = &calls;
+  CtiRequestClient *client = &cti;
+  LoginSequence *seq = &login;
+  m_links = [this, controls, client, seq, autoWait] {
+    HistoryLinks l;
+    l.state = &m_state;
+    l.dataModule = &seq->dataModule();
+    l.stopAutoWait = [autoWait] { autoWait->stop(); };
+    l.makeCall = [controls](const QString &shown, int mode) {
+      controls->Agent_MakeCall_MV36(shown, mode);
+    };
+    l.playRecord = [client](const QString &agent, const QString &exten, const QString &callNo) {
+      return client->MQ_Play_RecordFile(agent, exten, callNo);
+    };
+    l.stopRecord = [client](const QString &agent, const QString &exten) {
+      return client->Get_Play_RecordFile_Stop(agent, exten);
+    };
+    l.log = m_log;
+    return l;
+  };
+  PartnerLinks *links = &partners;
+  m_openCallServer = [links] { links->pmCallServerClick(); };
+  dial.setHistoryOpen([this] { return panelOpen(); });
+  QObject::connect(v.bCallLog_Viewer, &QPushButton::clicked, m_context.get(),
+                   [this] { bCallLog_ViewerClick(); });
+  QObject::connect(v.bSetting, &QPushButton::clicked, m_context.get(), [this] { bSettingClick(); });
+}
 
 ConsoleAux::~ConsoleAux() {
   // The window's views call back into the console: they go with it.

@@ -3,28 +3,44 @@
 // console's in-form page control Panel2), and the entries that open windows
 // of other parts (settings dialog, call-server window), each reached through
 // one opener that the control sets when that window is in the build.
+#include <QObject>
 #include <QPointer>
 #include <QString>
 #include <functional>
+#include <memory>
 
 #include "common/uGlobal.h"
 #include "views/uMainLog.h"
 
 class QTabWidget;
+class QTimer;
 class TfrmMainLog_MV36;
 
 namespace qv {
 
+class CallControls;
+class ConsoleDial;
+class CtiRequestClient;
+class LoginSequence;
+class PartnerLinks;
+class StripView;
+
 class ConsoleAux {
  public:
-  // `links`: what the history views get of the console; `panel2`: the
-  // console's page control for the in-form history; `owner`: the window the
-  // separate history window stays with.
-  ConsoleAux(ConsoleState &state, std::function<HistoryLinks()> links, QTabWidget *panel2,
-             std::function<QWidget *()> owner, std::function<void(const QString &)> log);
+  // `panel2`: the console's page control for the in-form history; `owner`:
+  // the window the separate history window stays with.
+  ConsoleAux(ConsoleState &state, QTabWidget *panel2, std::function<QWidget *()> owner,
+             std::function<void(const QString &)> log);
   ~ConsoleAux();
   ConsoleAux(const ConsoleAux &) = delete;
   ConsoleAux &operator=(const ConsoleAux &) = delete;
+
+  // What the history views get of the console (the data module, its dial
+  // and recording commands, timeAutoWait), the strip's "통화내역" and "설정"
+  // buttons, the call-server window of the partners, and the dial windows'
+  // question whether the in-form history is open.
+  void connect(StripView &v, CallControls &calls, CtiRequestClient &cti, LoginSequence &login,
+               PartnerLinks &partners, ConsoleDial &dial, QTimer *autoWait);
 
   // "통화내역": the separate window, or Panel2 toggled inside the console.
   void bCallLog_ViewerClick();
@@ -52,6 +68,7 @@ class ConsoleAux {
   QPointer<TfrmMainLog_MV36> m_mainLog;
   HistoryViews m_panelViews;
   bool m_panelOpen = false;
+  std::unique_ptr<QObject> m_context;  // the strip's connections end with this object
 };
 
 }  // namespace qv

@@ -4,12 +4,31 @@
 
 #include "console/CallControls.h"
 #include "console/CtiRequestClient.h"
+#include "console/EventDispatch.h"
 #include "dialogs/uMakeCall.h"
 
 namespace qv {
 
 ConsoleDial::ConsoleDial(ConsoleState &state, QWidget *owner, Links links)
     : m_state(state), m_owner(owner), m_links(std::move(links)) {}
+
+void ConsoleDial::connect(CallControls &calls, EventDispatch &d, CtiRequestClient &cti) {
+  CtiRequestClient *client = &cti;
+  m_links.cti = [client] { return client; };
+  m_links.placeCall = [client](const QString &number, const QString &cid) {
+    // A refused caller ID would present the wrong number: nothing is dialled.
+    if (client->CTI_MQ_SetCallerID(cid) == 1) client->CTI_MQ_Makecall(number, 4, true, 3);
+  };
+  CallHooks &c = calls.hooks();
+  c.extensionTree = [this] { return extensionTree(); };
+  c.dialDialog = [this](const QString &preset) { return dialDialog(preset); };
+  c.showDialInfo = [this](const QString &caption, const QString &number, const QString &cid) {
+    showDialInfo(caption, number, cid);
+  };
+  c.closeDialInfo = [this] { closeDialInfo(); };
+  d.hooks().dialDialogOpen = [this] { return dialDialogOpen(); };
+  d.hooks().sendToDialDialog = [this](unsigned msg) { sendToDialDialog(msg); };
+}
 
 ConsoleDial::~ConsoleDial() {
   delete m_makeCall.data();

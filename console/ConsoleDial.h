@@ -20,6 +20,8 @@ namespace qv {
 
 class TdmMySql_MV36;
 class CtiRequestClient;
+class CallControls;
+class EventDispatch;
 
 class ConsoleDial {
  public:
@@ -38,6 +40,13 @@ class ConsoleDial {
   ~ConsoleDial();
   ConsoleDial(const ConsoleDial &) = delete;
   ConsoleDial &operator=(const ConsoleDial &) = delete;
+
+  // The call controls open the dial windows; the dispatch asks whether the
+  // dial dialog is open and hands it the hotkey's message; the strip's
+  // redial and the extension tree send through the request client.
+  void connect(CallControls &calls, EventDispatch &d, CtiRequestClient &cti);
+  // Whether the console's call-history panel is open (its owner tells).
+  void setHistoryOpen(std::function<bool()> open) { m_links.historyOpen = std::move(open); }
 
   // The outbound dial dialog, modal, its caller ID preset; true when the
   // agent dialled (the dial values are set then).

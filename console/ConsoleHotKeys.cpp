@@ -1,8 +1,22 @@
 #include "console/ConsoleHotKeys.h"
 
+#include "console/EventDispatch.h"
+#include "console/LoginSequence.h"
+#include "console/StripView.h"
 #include "platform/hotkeys.h"
 
 namespace qv {
+
+void ConsoleHotKeys::connect(EventDispatch &d, LoginSequence &login, StripView &v,
+                             const ConsoleState &state) {
+  StripView *view = &v;
+  const ConsoleState *s = &state;
+  login.hooks().registerLoginHotKeys = [this, view, s] {
+    registerLoginKeys(s->settings);
+    view->applyHotKeyHints(hotKeyHints(s->settings));
+  };
+  d.hooks().hotKeyName = [this](int id) { return nameOf(id); };
+}
 
 ConsoleHotKeys::ConsoleHotKeys(HWND window, LogFn log) : m_window(window), m_log(std::move(log)) {}
 

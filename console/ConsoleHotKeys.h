@@ -12,6 +12,10 @@
 
 namespace qv {
 
+class EventDispatch;
+class LoginSequence;
+class StripView;
+
 class ConsoleHotKeys {
  public:
   using LogFn = std::function<void(const QString &)>;
@@ -19,6 +23,10 @@ class ConsoleHotKeys {
   ~ConsoleHotKeys();
   ConsoleHotKeys(const ConsoleHotKeys &) = delete;
   ConsoleHotKeys &operator=(const ConsoleHotKeys &) = delete;
+
+  // The login registers the login keys (the strip shows their hints); the
+  // dispatch names the key of a WM_HOTKEY.
+  void connect(EventDispatch &d, LoginSequence &login, StripView &v, const ConsoleState &state);
 
   // The four Ctrl+Alt+Win keys, once, when the console is created.
   void registerStartKeys();

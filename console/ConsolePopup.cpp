@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "console/PartnerLinks.h"
+
 namespace qv {
 
 ConsolePopup::ConsolePopup(ConsoleState &state, QWidget *owner,
@@ -15,6 +17,13 @@ ConsolePopup::ConsolePopup(ConsoleState &state, QWidget *owner,
       m_context(std::make_unique<QObject>()) {}
 
 ConsolePopup::~ConsolePopup() { delete m_spare.data(); }
+
+void ConsolePopup::connect(CallControls &calls, EventDispatch &d, PartnerLinks &partners) {
+  PartnerLinks *links = &partners;
+  m_bridge = [links] { return links->bridgeWindow(); };
+  calls.hooks().closePopup = [this] { return closeNewest(); };
+  d.hooks().ringPopup = [this](const RingPopupData &p) { open(p); };
+}
 
 void ConsolePopup::prepareSpare() {
   QWidget *owner = m_owner ? m_owner->window() : nullptr;

@@ -16,6 +16,7 @@
 namespace qv {
 
 class TdmMySql_MV36;
+class PartnerLinks;
 
 class ConsolePopup {
  public:
@@ -25,6 +26,10 @@ class ConsolePopup {
   ~ConsolePopup();
   ConsolePopup(const ConsolePopup &) = delete;
   ConsolePopup &operator=(const ConsolePopup &) = delete;
+
+  // A ring opens a popup; a call end may close the newest; the popup hands
+  // its packet to the partners' call-server bridge.
+  void connect(CallControls &calls, EventDispatch &d, PartnerLinks &partners);
 
   // The call-server bridge's window (0 while there is none).
   void setBridgeWindow(std::function<HWND()> bridge) { m_bridge = std::move(bridge); }

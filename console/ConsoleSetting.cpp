@@ -2,10 +2,16 @@
 
 #include <QWidget>
 
+#include "console/ConsoleAux.h"
+
 namespace qv {
 
 ConsoleSetting::ConsoleSetting(ConsoleState &state, QWidget *owner, SettingHooks hooks)
     : m_state(state), m_owner(owner), m_hooks(std::move(hooks)) {}
+
+void ConsoleSetting::connect(ConsoleAux &aux) {
+  aux.setSettingsOpener([this] { bSettingClick(); });
+}
 
 ConsoleSetting::~ConsoleSetting() {
   delete m_dialog.data();

@@ -11,12 +11,16 @@ class QWidget;
 namespace qv {
 
 struct ConsoleState;
+class ConsoleAux;
 
 class ConsoleSetting {
  public:
   // `owner` is the console; the dialog belongs to its top-level window.
   ConsoleSetting(ConsoleState &state, QWidget *owner, SettingHooks hooks);
   ~ConsoleSetting();  // the dialog reads the console's state: it goes first
+
+  // The strip's "설정" (through the auxiliary windows' opener) opens the dialog.
+  void connect(ConsoleAux &aux);
 
   // bSettingClick, pmSettingClick, hot spot "설정".
   TfrmSetting_MV36 *bSettingClick();

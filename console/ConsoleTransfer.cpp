@@ -1,15 +1,32 @@
 #include "console/ConsoleTransfer.h"
 
 #include <QLineEdit>
+#include <QTabWidget>
 #include <memory>
 
 #include "console/CtiRequestClient.h"
+#include "console/StripView.h"
 #include "data/uDB_Query.h"
 
 namespace qv {
 
 ConsoleTransfer::ConsoleTransfer(ConsoleState &state, Deps deps)
     : m_state(state), m_deps(std::move(deps)) {}
+
+void ConsoleTransfer::connect(CallControls &calls, StripView &v) {
+  CallControls *controls = &calls;
+  m_deps.calls = [controls] { return controls; };
+  QTabWidget *panel2 = v.Panel2;
+  m_deps.callLogPanelOpen = [panel2] { return panel2 && panel2->isVisible(); };
+  calls.hooks().transferDialog = [this] { return open(); };
+  calls.hooks().storeRouting = [this](const QString &mainNo, const QString &customer,
+                                      const QString &agent, int branchCode) {
+    // In the order the transfer names them: main number, customer, agent, branch, "3".
+    if (TdmMySql_MV36 *dm = m_deps.dataModule ? m_deps.dataModule() : nullptr)
+      dm->SELECT_INSERT_UPDATE_tb_buz_customer_info(mainNo, customer, agent, branchCode,
+                                                     QStringLiteral("3"));
+  };
+}
 
 TfrmCTITransfer_MV36::Links ConsoleTransfer::links(std::shared_ptr<TransferChoice> choice) {
   TfrmCTITransfer_MV36::Links l;

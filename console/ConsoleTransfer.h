@@ -17,6 +17,7 @@ namespace qv {
 
 class CtiRequestClient;
 class TdmMySql_MV36;
+class StripView;
 
 class ConsoleTransfer {
  public:
@@ -29,6 +30,11 @@ class ConsoleTransfer {
     std::function<bool()> callLogPanelOpen;
   };
   ConsoleTransfer(ConsoleState &state, Deps deps);
+
+  // The strip's "호전환" opens the dialog through the call controls, which
+  // then store the routing branch chosen in it; the dialog's hold and
+  // hang-up are theirs, and it sits beside the strip's call-log panel.
+  void connect(CallControls &calls, StripView &v);
 
   // Creates the dialog (bShowOption set, number and caller ID preset when
   // given), shows it modally and returns the routing choice it left.

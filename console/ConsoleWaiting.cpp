@@ -1,12 +1,20 @@
 #include "console/ConsoleWaiting.h"
 
 #include "console/CtiRequestClient.h"
+#include "console/EventDispatch.h"
 
 namespace qv {
 
 ConsoleWaiting::ConsoleWaiting(ConsoleState &state, QWidget *console, CtiRequestClient &cti,
                                std::function<void(const QString &)> log)
     : m_state(state), m_console(console), m_cti(cti), m_log(std::move(log)) {}
+
+void ConsoleWaiting::connect(EventDispatch &d) {
+  d.hooks().closeWaitingDialog = [this] { close(); };
+  d.hooks().showWaitingDialog = [this](const QList<WaitingCustomerRow> &rows, int calls) {
+    show(rows, calls);
+  };
+}
 
 ConsoleWaiting::~ConsoleWaiting() {
   delete m_dialog.data();  // its close handler reaches back here

@@ -12,6 +12,7 @@
 namespace qv {
 
 class CtiRequestClient;
+class EventDispatch;
 
 class ConsoleWaiting {
  public:
@@ -20,6 +21,9 @@ class ConsoleWaiting {
   ~ConsoleWaiting();
   ConsoleWaiting(const ConsoleWaiting &) = delete;
   ConsoleWaiting &operator=(const ConsoleWaiting &) = delete;
+
+  // The queue information shows and closes the dialog.
+  void connect(EventDispatch &d);
 
   // Fills the dialog (creating it when needed) and shows it if hidden.
   void show(const QList<InterceptRow> &rows, int calls);

@@ -51,6 +51,14 @@ void CtiRequestClient::log(const QString &text) const {
   if (m_hooks.log) m_hooks.log(text);
 }
 
+void CtiRequestClient::useFirstPort() {
+  m_state.login.reqPort = m_firstPort;
+}
+
+void CtiRequestClient::resetLiveFailCount() {
+  m_state.login.liveFailCount = 0;
+}
+
 QString CtiRequestClient::endpoint() const {
   return QStringLiteral("tcp://%1:%2").arg(m_state.login.serverIp).arg(m_state.login.reqPort);
 }
@@ -246,9 +254,9 @@ int CtiRequestClient::exchange(const QString &name, int code, const QStringList 
 }
 
 int CtiRequestClient::command(const QString &name, int code, const QStringList &fields,
-                              bool clearsHangupHandled, const QString &bannerLine) {
+                              bool beginsCall, const QString &bannerLine) {
   const int result = exchange(name, code, fields, 27001);
-  if (result == RESULT_DONE && clearsHangupHandled) m_state.hangupHandled = false;
+  if (result == RESULT_DONE && beginsCall && m_hooks.callBegins) m_hooks.callBegins();
   return interpret(name, result, bannerLine.isEmpty() ? FAIL_LINE : bannerLine);
 }
 

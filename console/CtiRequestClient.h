@@ -25,6 +25,9 @@ struct CtiHooks {
   std::function<int(const QString &text, int flag)> agentList;  // OnMQAgentList
   std::function<void(int ms)> startTimerClose;
   std::function<void()> stopTimerLive;
+  // A command that begins a call (answer, intercept) succeeded: that call's
+  // end is still to be handled.
+  std::function<void()> callBegins;
 };
 
 class CtiRequestClient {
@@ -44,10 +47,19 @@ class CtiRequestClient {
   CtiRequestClient(const CtiRequestClient &) = delete;
   CtiRequestClient &operator=(const CtiRequestClient &) = delete;
 
+  // The parts that hear of the client's results set their hooks here.
+  CtiHooks &hooks() { return m_hooks; }
+
   // The two request ports; the current one is state.login.reqPort. Defaults
   // 59002/59003, or QV_CTI_REQUEST_PORT / QV_CTI_REQUEST_PORT_ALT.
   void setRequestPorts(int first, int second);
   int firstPort() const { return m_firstPort; }
+  // The next request goes to the first port (state.login.reqPort, which only
+  // this client writes).
+  void useFirstPort();
+  // No failed keep-alive counted (state.login.liveFailCount, which only this
+  // client writes).
+  void resetLiveFailCount();
   int secondPort() const { return m_secondPort; }
 
   // One exchange; returns the result field of the reply, -1 without reply,
@@ -106,7 +118,7 @@ class CtiRequestClient {
   int exchange(const QString &name, int code, const QStringList &fields, int refused);
   // exchange + the result interpretation shared by the ordinary commands.
   int command(const QString &name, int code, const QStringList &fields,
-              bool clearsHangupHandled = false, const QString &bannerLine = {});
+              bool beginsCall = false, const QString &bannerLine = {});
   int interpret(const QString &name, int code, const QString &bannerLine);
   // Company key, agent ID, extension, then `more`.
   QStringList own(const QStringList &more = {}) const;

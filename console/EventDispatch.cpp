@@ -1,11 +1,16 @@
 #include "console/EventDispatch.h"
 
+#include <QListWidget>
+#include <QMediaPlayer>
 #include <QTimer>
+#include <QUrl>
 #include <exception>
 
 #include "common/CtiCodes.h"
 #include "common/uUtil.h"
+#include "console/CtiRequestClient.h"
 #include "console/Settings.h"
+#include "console/StripView.h"
 #include "data/uDB_Query.h"
 #include "data/uUserClass.h"
 #include "platform/hotkeys.h"
@@ -202,7 +207,7 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
   log(QStringLiteral("CallID: %1, ANI: %2, DNIS: %3, UserData: %4")
           .arg(strCallID, ani, dnis, strUserData));
 
-  if (m_state.hidden && m_hooks.showTray) m_hooks.showTray();
+  if (m_state.form.hidden && m_hooks.showTray) m_hooks.showTray();
 
   if (m_state.agent.autoAnswer && m_state.flags.lastState == 3) {
     log(QStringLiteral("[EVENT]OnRing timerAutoAnswer / timerRinging Timer..!!!!"));
@@ -315,7 +320,7 @@ void EventDispatch::OnCallEnd(bool secondForm, const QString &text) {
 void EventDispatch::OnMQAgentChangeState(int iStateCode) {
   const QString code = QString::number(iStateCode);
   log(QStringLiteral("[EVENT]상담원 상태 변경!!!![ ") + code + QStringLiteral("]"));
-  m_state.login.ctiState = iStateCode;
+  if (m_hooks.ctiState) m_hooks.ctiState(iStateCode);
   if (iStateCode != 7) m_state.flags.lastState = iStateCode;
 
   m_calls.InputControlValidation();
@@ -327,14 +332,14 @@ void EventDispatch::OnMQAgentChangeState(int iStateCode) {
   } else if (iStateCode == 1 || iStateCode == 2) {
     log(QStringLiteral("[EVENT]상담원 상태 변경(login/idle)!!!!") + code);
   } else if (iStateCode == 3) {
-    m_state.login.restoreState = 3;
+    if (m_hooks.restoreState) m_hooks.restoreState(3);
     m_timers.manualState->start();
     m_state.flags.interceptBusy = false;
   } else if (iStateCode == 8 || iStateCode == 21) {
     log(QStringLiteral("[EVENT]전화 관련...>>") + code);
   } else if (iStateCode >= 11 && iStateCode <= 18) {
     m_state.flags.interceptBusy = false;
-    m_state.login.restoreState = iStateCode;
+    if (m_hooks.restoreState) m_hooks.restoreState(iStateCode);
     log(QStringLiteral("[EVENT]상담원 상태 변경!!!!(상태)") + code);
   } else if (iStateCode >= 22 && iStateCode <= 24) {
     log(QStringLiteral("[EVENT]onRPCEvent::Outbound 통화중!!!!") + code);
@@ -576,6 +581,66 @@ void EventDispatch::OnHotKey(const QString &name) {
       log(QStringLiteral(">>>> CliBoard >>>> Err"));
     }
   }
+}
+
+// --- the strip's parts the dispatch drives ------------------------------------------
+
+void EventDispatch::connectStrip(StripView &v) {
+  m_view = &v;
+  StripView *view = &v;
+  m_hooks.setQueueLines = [view](const QStringList &lines) { view->setQueueLines(lines); };
+  m_hooks.setQueueListColour = [view](const QColor &colour) {
+    view->lbMonitor->setStyleSheet(
+        QStringLiteral("QListWidget { background: %1; }").arg(colour.name()));
+  };
+  m_hooks.alarmReady = [this] { return m_state.queueAlarmFileExists; };
+  m_hooks.alarmSounding = [view] {
+    return view->mp_mv36 && view->mp_mv36->playbackState() == QMediaPlayer::PlayingState;
+  };
+  m_hooks.playAlarm = [this] {
+    QMediaPlayer *p = alarmPlayer();
+    const QUrl file = QUrl::fromLocalFile(m_state.settings.queueAlarmFile);
+    if (p->source() != file) p->setSource(file);
+    p->play();
+  };
+  m_hooks.stopAlarm = [view] {
+    if (view->mp_mv36) view->mp_mv36->stop();
+  };
+
+  v.setQueueLineColour([this, view](int line, bool selected) {
+    const CallFlags &f = m_state.flags;
+    return queueLineColour(line, selected, f.alarmPlaying || f.ringing, f.blink,
+                           m_state.login.ctiLogin,
+                           view->lbMonitor->palette().highlight().color());
+  });
+  connect(v.lbMonitor, &QListWidget::itemDoubleClicked, this, [this, view] {
+    const QListWidget *list = view->lbMonitor;
+    lbMonitorDblClick(list->count() > 0 ? list->item(0)->text() : QString());
+  });
+}
+
+QMediaPlayer *EventDispatch::alarmPlayer() {
+  QMediaPlayer *p = m_view->mediaPlayer();
+  if (!m_alarmPlayerWired) {
+    m_alarmPlayerWired = true;
+    connect(p, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
+      if (s == QMediaPlayer::EndOfMedia) mp_mv36Notify(true);
+    });
+    connect(p, &QMediaPlayer::errorOccurred, this,
+            [this](QMediaPlayer::Error, const QString &text) {
+              log(QStringLiteral("[mp_mv36Notify] 알람을 Play--- ERROR ") + text);
+            });
+  }
+  return p;
+}
+
+void EventDispatch::connectCti(CtiRequestClient &cti) {
+  cti.hooks().agentList = [this](const QString &t, int flag) { return OnMQAgentList(t, flag); };
+  cti.hooks().callBegins = [this] { callBegins(); };
+}
+
+void EventDispatch::callBegins() {
+  m_state.hangupHandled = false;
 }
 
 }  // namespace qv

@@ -22,6 +22,8 @@
 #include <QStringList>
 #include <functional>
 
+class QMediaPlayer;
+
 #include "common/uGlobal.h"
 #include "console/CallControls.h"
 #include "console/EventParsers.h"
@@ -32,6 +34,8 @@ namespace qv {
 
 class TMyCollection;
 struct TDbTables;
+class CtiRequestClient;
+class StripView;
 
 // --- the messages -----------------------------------------------------------------
 
@@ -100,6 +104,10 @@ struct DispatchHooks {
   // The phone link is lost (state 31 or 0 while not closing): the login
   // stops the receivers, shows the banner and tells the host.
   std::function<void()> linkLost;
+  // The agent's CTI state of a state event and the state to go back to after
+  // a temporary one (the login sequence keeps both).
+  std::function<void(int code)> ctiState;
+  std::function<void(int code)> restoreState;
 
   std::function<void()> showTray;                          // TrayIcon1 visible
   std::function<void(const QStringList &)> setQueueLines;  // lbMonitor's three lines
@@ -131,6 +139,14 @@ class EventDispatch : public QObject {
   EventDispatch(ConsoleState &state, CallControls &calls, CallTimers timers, DispatchHooks hooks,
                 QObject *parent = nullptr);
 
+  // The parts whose dialogs and links the dispatch reaches set their hooks here.
+  DispatchHooks &hooks() { return m_hooks; }
+  // The strip's queue list and the queue alarm's player: the dispatch fills
+  // and colours the list, hears its double click and plays the alarm.
+  void connectStrip(StripView &v);
+  // The agent lists of command replies come here.
+  void connectCti(CtiRequestClient &cti);
+
   // The console's window procedure.
   LRESULT WndProc(const Message &m);
 
@@ -152,6 +168,9 @@ class EventDispatch : public QObject {
   void lbMonitorDblClick(const QString &firstLine);
   // The player's notification: `ended` when the sound played to its end.
   void mp_mv36Notify(bool ended);
+  // A command began a call: its end is still to be handled (hangupHandled,
+  // which only the dispatch writes).
+  void callBegins();
 
   // Messages kept back while a handler runs (tests look at this).
   int pendingMessages() const { return int(m_pending.size()); }
@@ -163,6 +182,8 @@ class EventDispatch : public QObject {
   // The incoming-call popup for the current call.
   void openPopup(bool ringView, const QString &userData);
   void log(const QString &text) const;
+  // The strip's player with this dispatch listening to it (once).
+  QMediaPlayer *alarmPlayer();
 
   ConsoleState &m_state;
   CallControls &m_calls;
@@ -173,6 +194,8 @@ class EventDispatch : public QObject {
   // The last queue information received: a double click on the queue list
   // shows the waiting customers from it at once.
   QString m_lastQueueInfo;
+  StripView *m_view = nullptr;
+  bool m_alarmPlayerWired = false;
 };
 
 }  // namespace qv

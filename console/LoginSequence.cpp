@@ -9,10 +9,13 @@
 #include "common/CtiCodes.h"
 #include "common/uUtil.h"
 #include "console/CtiRequestClient.h"
+#include "console/EventDispatch.h"
 #include "console/Settings.h"
+#include "console/StripView.h"
 #include "data/uDB_Query.h"
 #include "data/uUserClass.h"
 #include "platform/msgbox.h"
+#include "platform/widgets/HtmlLabel.h"
 
 namespace qv {
 
@@ -542,6 +545,100 @@ void LoginSequence::shutdown() {
   stopReceivers();
   m_receiver.reset();
   m_retired.clear();
+}
+
+// --- the console's parts the login reaches ---------------------------------------------
+
+void LoginSequence::connectStrip(StripView &v) {
+  StripView *view = &v;
+  m_hooks.banner = [view](const QString &html, int size, const QColor &color) {
+    view->showBanner(html, size, color);
+  };
+  m_hooks.hideBanner = [view] { view->panel_Msg->hide(); };
+  m_hooks.clearStateColours = [view] { view->clearStateColours(); };
+  m_hooks.showDialSet = [view] {
+    view->Hotimage_Visible(StripView::SET_DIAL);
+    view->showGroupBoxes(false, false, true);
+  };
+  m_hooks.loadQueueAlarm = [view](const QString &file) { return view->loadQueueAlarm(file); };
+  m_hooks.setQueueLines = [view](const QStringList &lines) { view->setQueueLines(lines); };
+}
+
+void LoginSequence::connectCti(CtiRequestClient &cti) {
+  cti.hooks().startTimerClose = [this](int ms) { armTimer(m_timers.close, ms); };
+  cti.hooks().stopTimerLive = [this] { m_timers.live->stop(); };
+}
+
+void LoginSequence::connectCalls(CallControls &calls) {
+  calls.hooks().ctiState = [this](int code) { setCtiState(code); };
+}
+
+void LoginSequence::connectDispatch(EventDispatch &d) {
+  d.hooks().ctiState = [this](int code) { setCtiState(code); };
+  d.hooks().restoreState = [this](int code) { setRestoreState(code); };
+  d.hooks().login = [this](const Message &m) { OnLoginEvent(m); };
+  d.hooks().linkLost = [this] { OnLinkLost(); };
+  d.hooks().tables = [this] { return &dataModule().tables(); };
+  EventDispatch *dispatch = &d;
+  m_hooks.dispatch = [dispatch](const Message &m) { return dispatch->WndProc(m); };
+}
+
+void LoginSequence::resetLogin() {
+  LoginData &l = m_state.login;
+  l.ctiLogin = false;
+  l.connected = false;
+  l.ctiState = CTI_STATE_INITIAL;
+  l.restoreState = -1;
+  m_cti.resetLiveFailCount();
+  l.receiverRunning = false;
+  AgentOptions &a = m_state.agent;
+  a.autoAnswer = true;
+  a.autoAnswerSec = 1;
+  a.cidPrefix = false;
+  a.cidPrefixText = QStringLiteral("02");
+  a.numberMask = false;
+}
+
+void LoginSequence::setCtiState(int code) {
+  m_state.login.ctiState = code;
+}
+
+void LoginSequence::setRestoreState(int code) {
+  m_state.login.restoreState = code;
+}
+
+void LoginSequence::beginClose() {
+  m_state.closing = true;
+}
+
+void LoginSequence::linkClosed() {
+  m_state.login.ctiLogin = false;
+  m_state.login.connected = false;
+}
+
+void LoginSequence::OnLoginEvent(const Message &m) {
+  switch (m.msg) {
+    case WM_USER + 30001:
+      OnConnected();
+      break;
+    case WM_USER + 30002:
+      OnLoginFailEvent(m.text);
+      break;
+    case WM_USER + 27003:
+      OnReconnect();
+      break;
+    case WM_USER + 27008:
+      OnPhoneLost();
+      break;
+    case WM_USER + 90001:
+      OnNetworkError();
+      break;
+    case WM_USER + 90002:
+      OnReceiverEnd();
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace qv

@@ -21,6 +21,9 @@ namespace qv {
 
 class CtiRequestClient;
 class TdmMySql_MV36;
+class EventDispatch;
+class CallControls;
+class StripView;
 
 // --- the CTI login's result table ----------------------------------------------
 
@@ -102,6 +105,33 @@ class LoginSequence : public QObject {
   LoginSequence(ConsoleState &state, CtiRequestClient &cti, LoginTimers timers, LoginHooks hooks,
                 QObject *parent = nullptr);
   ~LoginSequence() override;
+
+  // The parts the login dresses or starts set their hooks here.
+  LoginHooks &hooks() { return m_hooks; }
+  // The strip shows the login's banners, the state button's start colours,
+  // the dial set, the queue lines and loads the queue alarm.
+  void connectStrip(StripView &v);
+  // The request client's results restart timerClose and stop timerLive.
+  void connectCti(CtiRequestClient &cti);
+  // The login's rows of the message table, the lost link and the agent
+  // directory come from the dispatch's events.
+  void connectDispatch(EventDispatch &d);
+  // A dial's state comes from the call controls.
+  void connectCalls(CallControls &calls);
+  // The login's rows of the message table (27003, 27008, 30001, 30002, 90001, 90002).
+  void OnLoginEvent(const Message &m);
+
+  // The login data and the agent's options have this one writer; the others
+  // read them from ConsoleState and change them through these.
+  // FunInit's part: no link, state -1, the agent's options at their defaults.
+  void resetLogin();
+  // The agent's CTI state (a state event, a dial, a logout) and the state to
+  // go back to after a temporary one.
+  void setCtiState(int code);
+  void setRestoreState(int code);
+  // FunClose: the console is closing; then the link is down.
+  void beginClose();
+  void linkClosed();
 
   // The data module the database stage runs on (the control's); without one
   // the sequence makes its own.

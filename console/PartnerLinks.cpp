@@ -1,5 +1,7 @@
 #include "console/PartnerLinks.h"
 
+#include "console/EventDispatch.h"
+#include "console/LoginSequence.h"
 #include "data/uDB_Query.h"
 #include "links/uTelServer.h"
 #include "links/uThTCP_Tapi.h"
@@ -12,8 +14,18 @@ PartnerLinks::PartnerLinks(ConsoleState &state, HWND console,
     : m_state(state),
       m_console(console),
       m_log(log),
+      m_dataModule(dataModule),
       m_sends(
           state, log, [this] { return bridgeWindow(); }, std::move(dataModule)) {}
+
+void PartnerLinks::connect(EventDispatch &d, LoginSequence &login) {
+  d.hooks().callServers = [this](const QString &ani, const QString &dnis,
+                                 const QString &serviceNo) { m_sends.OnRing(ani, dnis, serviceNo); };
+  login.hooks().startTapi = [this] { return startTapi(); };
+  login.hooks().createBridge = [this] {
+    createBridge(telServerCompanies(m_dataModule()->tables()));
+  };
+}
 
 PartnerLinks::~PartnerLinks() {
   m_tapi.reset();

@@ -19,6 +19,8 @@ class TThTCP_Tapi;
 class TfrmTelServer_MV36;
 class TdmMySql_MV36;
 struct TDbTables;
+class EventDispatch;
+class LoginSequence;
 
 class PartnerLinks {
  public:
@@ -27,6 +29,10 @@ class PartnerLinks {
   ~PartnerLinks();
   PartnerLinks(const PartnerLinks &) = delete;
   PartnerLinks &operator=(const PartnerLinks &) = delete;
+
+  // Each ring goes to the partners; the login starts the telephony client
+  // and creates the bridge with the companies it loaded.
+  void connect(EventDispatch &d, LoginSequence &login);
 
   // A new telephony socket client for the login's server and extension.
   bool startTapi();
@@ -46,6 +52,7 @@ class PartnerLinks {
   ConsoleState &m_state;
   const HWND m_console;
   std::function<void(const QString &)> m_log;
+  std::function<TdmMySql_MV36 *()> m_dataModule;
   CallServerSends m_sends;
   std::unique_ptr<TThTCP_Tapi> m_tapi;
   std::unique_ptr<TfrmTelServer_MV36> m_bridge;

@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAudioOutput>
+#include <QFileInfo>
 #include <QFont>
 #include <QGroupBox>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QSvgRenderer>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include "platform/widgets/HotSpotImage.h"
@@ -342,6 +344,17 @@ QMediaPlayer *StripView::mediaPlayer() {
     mp_mv36->setAudioOutput(mp_mv36_Output);
   }
   return mp_mv36;
+}
+
+void StripView::setQueueLines(const QStringList &lines) {
+  lbMonitor->clear();
+  lbMonitor->addItems(lines);
+}
+
+bool StripView::loadQueueAlarm(const QString &file) {
+  if (file.isEmpty() || !QFileInfo::exists(file)) return false;
+  mediaPlayer()->setSource(QUrl::fromLocalFile(file));
+  return true;
 }
 
 void StripView::Hotimage_Visible(int set) {

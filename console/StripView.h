@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 #include "console/Settings.h"
@@ -51,11 +52,15 @@ class StripView {
   void showGroupBoxes(bool answer, bool control, bool makeCall);
   // lbMonitor's lines are painted with the colour this gives for a line.
   void setQueueLineColour(std::function<QColor(int line, bool selected)> colour);
+  // lbMonitor's lines (the queue counters), replacing those it shows.
+  void setQueueLines(const QStringList &lines);
   // bAgent_State without its state colours (start of a login).
   void clearStateColours();
   void applyHotKeyHints(const HotKeyHints &hints);
   // The queue alarm's media player (on the "로그" page's form), made on first use.
   QMediaPlayer *mediaPlayer();
+  // The queue alarm's file into the media player; false when there is no such file.
+  bool loadQueueAlarm(const QString &file);
 
   HotSpotImage *HotSpotImage1 = nullptr;
   QToolButton *bAgent_State = nullptr;

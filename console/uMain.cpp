@@ -5,10 +5,8 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QGuiApplication>
 #include <QListWidget>
-#include <QMediaPlayer>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -17,7 +15,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QToolButton>
-#include <QUrl>
 
 #include "common/Clock.h"
 #include "common/uUtil.h"
@@ -110,60 +107,92 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   timeManual_State = makeTimer("timeManual_State", 1000);
   timerMonitor = makeTimer("timerMonitor", 1000);
 
+  // Every part is made with what it needs of the form; then each connects
+  // itself to the parts it works with.
+  const auto log = [this](const QString &t) { ShowListBox(t); };
+  const auto dataModule = [this] { return &m_login->dataModule(); };
+  const auto hostNotify = [this](unsigned code, const QString &text) {
+    return Host_Notify(code, text);
+  };
+  const CallTimers callTimers{timerAutoAnswer, timerRinging, timeAutoWait, timeManual_State};
+
   CtiHooks cti;
-  cti.log = [this](const QString &t) { ShowListBox(t); };
+  cti.log = log;
   cti.banner = [this](const QString &html, int size, const QColor &color) {
     m_view->showBanner(html, size, color);
   };
-  cti.agentList = [this](const QString &t, int flag) { return OnMQAgentList(t, flag); };
-  cti.startTimerClose = [this](int ms) { armTimer(timerClose, ms); };
-  cti.stopTimerLive = [this] { timerLive->stop(); };
   m_cti = std::make_unique<CtiRequestClient>(m_state, std::move(cti));
 
   LoginHooks login;
-  login.log = [this](const QString &t) { ShowListBox(t); };
-  login.banner = [this](const QString &html, int size, const QColor &color) {
-    m_view->showBanner(html, size, color);
-  };
-  login.hideBanner = [this] { m_view->panel_Msg->hide(); };
+  login.log = log;
   login.funInit = [this] { FunInit(); };
   login.regRead = [this] { Reg_Read(); };
   login.funClose = [this] { return FunClose(); };
   login.recoveryClose = [this] { return closeConsole(CloseKind::Recovery); };
-  login.clearStateColours = [this] { m_view->clearStateColours(); };
-  login.registerLoginHotKeys = [this] {
-    m_hotKeys->registerLoginKeys(m_state.settings);
-    m_view->applyHotKeyHints(hotKeyHints(m_state.settings));
-  };
-  login.showDialSet = [this] {
-    m_view->Hotimage_Visible(StripView::SET_DIAL);
-    m_view->showGroupBoxes(false, false, true);
-  };
-  login.loadQueueAlarm = [this](const QString &file) { return loadQueueAlarm(file); };
   login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
-  login.startTapi = [this] { return m_partners->startTapi(); };
-  login.createBridge = [this] {
-    m_partners->createBridge(telServerCompanies(m_login->dataModule().tables()));
-  };
-  login.setQueueLines = [this](const QStringList &lines) {
-    m_view->lbMonitor->clear();
-    m_view->lbMonitor->addItems(lines);
-  };
   login.stopAutoWait = [this] { timeAutoWait->stop(); };
-  login.hostNotify = [this](unsigned code, const QString &text) { return Host_Notify(code, text); };
+  login.hostNotify = hostNotify;
   login.viewsNotify = [this](unsigned code, const QString &text) {
     for (HWND h : {hLogView_Handle, hStateBoard_Handle})
       if (h) sendMessage(h, WM_USER + code, 0, 0, text);
   };
-  login.dispatch = [this](const Message &m) { return wndProc(m); };
-  m_partners = std::make_unique<PartnerLinks>(
-      m_state, handle(), [this](const QString &t) { ShowListBox(t); },
-      [this] { return &m_login->dataModule(); });
   m_login = std::make_unique<LoginSequence>(
       m_state, *m_cti, LoginTimers{timerAuto_Login, timerMQ_Fail, timerClose, timerLive},
       std::move(login));
-  wireCallHandling();
-  wireAuxiliary();
+  m_partners = std::make_unique<PartnerLinks>(m_state, handle(), log, dataModule);
+
+  m_popup = std::make_unique<ConsolePopup>(m_state, this, log, dataModule);
+  SettingHooks st;
+  st.consolePosition = [this] { return pos(); };
+  st.loadQueueAlarm = [this](const QString &file) { m_view->loadQueueAlarm(file); };
+  st.infoBox = [this] { bInfoClick(); };
+  st.callServer = [this] { pmCallServerClick(); };
+  st.log = log;
+  m_setting = std::make_unique<ConsoleSetting>(m_state, this, std::move(st));
+  ConsoleDial::Links dl;
+  dl.log = log;
+  dl.dataModule = dataModule;
+  // The strip where it is on the screen (it sits inside the host's window):
+  // the dial information windows go just beside it.
+  dl.consoleGeometry = [this] { return QRect(mapToGlobal(QPoint(0, 0)), size()); };
+  m_dial = std::make_unique<ConsoleDial>(m_state, this, std::move(dl));
+  ConsoleTransfer::Deps td;
+  td.console = this;
+  td.cti = m_cti.get();
+  td.dataModule = dataModule;
+  td.log = log;
+  m_transfer = std::make_unique<ConsoleTransfer>(m_state, std::move(td));
+
+  CallHooks c;
+  c.log = log;
+  c.logViewNotify = [this](unsigned code, LPARAM lParam) {
+    if (hLogView_Handle) sendMessage(hLogView_Handle, WM_USER + code, 0, lParam);
+  };
+  m_calls = std::make_unique<CallControls>(m_state, *m_cti, callTimers, std::move(c));
+  m_waiting = std::make_unique<ConsoleWaiting>(m_state, this, *m_cti, log);
+  DispatchHooks d;
+  d.log = log;
+  d.hostNotify = hostNotify;
+  d.showTray = [this] { TrayIcon1->show(); };
+  d.bringToFront = [this] { bringToFront(); };
+  m_dispatch = std::make_unique<EventDispatch>(m_state, *m_calls, callTimers, std::move(d));
+  m_aux = std::make_unique<ConsoleAux>(
+      m_state, m_view->Panel2, [this] { return window(); }, log);
+
+  m_calls->connectStrip(*m_view);
+  m_dispatch->connectStrip(*m_view);
+  m_dispatch->connectCti(*m_cti);
+  m_login->connectStrip(*m_view);
+  m_login->connectCti(*m_cti);
+  m_login->connectDispatch(*m_dispatch);
+  m_login->connectCalls(*m_calls);
+  m_partners->connect(*m_dispatch, *m_login);
+  m_popup->connect(*m_calls, *m_dispatch, *m_partners);
+  m_dial->connect(*m_calls, *m_dispatch, *m_cti);
+  m_transfer->connect(*m_calls, *m_view);
+  m_waiting->connect(*m_dispatch);
+  m_aux->connect(*m_view, *m_calls, *m_cti, *m_login, *m_partners, *m_dial, timeAutoWait);
+  m_setting->connect(*m_aux);
 
   FormCreate();
   listenForOtherPrograms();
@@ -171,6 +200,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
 
 TfrmMain_MV36_Agent::~TfrmMain_MV36_Agent() {
   shutdown();
+  m_dispatch->hooks().hotKeyName = nullptr;
   m_hotKeys.reset();  // releases the key grabs and atoms still held
 }
 
@@ -192,9 +222,9 @@ QTimer *TfrmMain_MV36_Agent::makeTimer(const char *name, int interval) {
 
 void TfrmMain_MV36_Agent::FormCreate() {
   // 1. Application folder: where the host executable lives.
-  m_state.appFolder = QCoreApplication::applicationDirPath();
+  m_state.form.appFolder = QCoreApplication::applicationDirPath();
   // 2. The log-file lock belongs to Log_Write; the bridge's connection-list
-  //    lock is m_state.connListLock.
+  //    lock sits beside its table in the bridge.
   // 3.
   m_state.settings.debugMode = false;
   m_state.db.codePage = QStringLiteral("euckr");
@@ -207,8 +237,8 @@ void TfrmMain_MV36_Agent::FormCreate() {
   m_view->Panel2->setGeometry(0, 56, 677, 473);
   m_view->panel_Msg->setGeometry(151, 2, 384, 52);
   if (const QScreen *screen = QGuiApplication::primaryScreen()) {
-    m_state.screenWidth = screen->size().width();
-    m_state.screenHeight = screen->size().height();
+    m_state.form.screenWidth = screen->size().width();
+    m_state.form.screenHeight = screen->size().height();
   }
   // 5.
   serviceDirectory().renew();
@@ -217,10 +247,10 @@ void TfrmMain_MV36_Agent::FormCreate() {
   // 7.
   m_hotKeys =
       std::make_unique<ConsoleHotKeys>(handle(), [this](const QString &t) { ShowListBox(t); });
+  m_hotKeys->connect(*m_dispatch, *m_login, *m_view, m_state);
   m_hotKeys->registerStartKeys();
   // 8.
-  m_state.login.reqPort = m_cti->firstPort();
-  m_state.agentCount = 0;
+  m_cti->useFirstPort();
 }
 
 void TfrmMain_MV36_Agent::FormShow() {
@@ -242,19 +272,8 @@ void TfrmMain_MV36_Agent::closeEvent(QCloseEvent *e) {
 }
 
 void TfrmMain_MV36_Agent::FunInit() {
-  LoginData &l = m_state.login;
-  l.ctiLogin = false;
-  l.connected = false;
-  l.ctiState = CTI_STATE_INITIAL;
-  l.restoreState = -1;
-  l.liveFailCount = 0;
-  l.receiverRunning = false;
-  m_state.agent.autoAnswer = true;
-  m_state.agent.autoAnswerSec = 1;
-  m_state.agent.cidPrefix = false;
-  m_state.agent.cidPrefixText = QStringLiteral("02");
-  m_state.agent.numberMask = false;
-  m_state.trayRestored = true;
+  m_login->resetLogin();
+  m_state.form.trayRestored = true;
 
   timerMonitor->setInterval(1000);
   timerMonitor->start();
@@ -328,17 +347,16 @@ int TfrmMain_MV36_Agent::closeConsole(CloseKind kind) {
   if (kind == CloseKind::Logout) m_login->endRecovery();
   if (m_state.login.loggedOut() && !recovering) {
     showLogoutBanner();
-    m_state.login.ctiState = CTI_STATE_LOGGED_OUT;
+    m_login->setCtiState(CTI_STATE_LOGGED_OUT);
     return -2;
   }
 
   ShowListBox(QStringLiteral("== 종료 중---- ==================\r\n"));
-  m_state.closing = true;
+  m_login->beginClose();
   m_login->stopReceivers();  // both receivers end within one receive timeout
   if (m_state.login.ctiLogin || recovering) m_cti->CTI_MQ_Logout();
   // Logged out: nothing is left for a later release of the control to undo.
-  m_state.login.ctiLogin = false;
-  m_state.login.connected = false;
+  m_login->linkClosed();
   serviceDirectory().release();
   if (m_partners->tapi()) m_partners->stopTapi();
   // The login an automatic recovery makes registers no hotkeys: they stay.
@@ -346,7 +364,7 @@ int TfrmMain_MV36_Agent::closeConsole(CloseKind kind) {
 
   showLogoutBanner();
   m_view->lbMonitor->clear();
-  m_state.login.ctiState = CTI_STATE_LOGGED_OUT;
+  m_login->setCtiState(CTI_STATE_LOGGED_OUT);
   ShowListBox(QStringLiteral("== 종료끝!!!!! ==================\r\n"));
   return 1;
 }
@@ -371,31 +389,6 @@ int TfrmMain_MV36_Agent::hotKeyId(const QString &name) const {
 
 LRESULT TfrmMain_MV36_Agent::wndProc(const Message &m) {
   return m_dispatch->WndProc(m);
-}
-
-void TfrmMain_MV36_Agent::OnLoginEvent(const Message &m) {
-  switch (m.msg) {
-    case WM_USER + 30001:
-      m_login->OnConnected();
-      break;
-    case WM_USER + 30002:
-      m_login->OnLoginFailEvent(m.text);
-      break;
-    case WM_USER + 27003:
-      m_login->OnReconnect();
-      break;
-    case WM_USER + 27008:
-      m_login->OnPhoneLost();
-      break;
-    case WM_USER + 90001:
-      m_login->OnNetworkError();
-      break;
-    case WM_USER + 90002:
-      m_login->OnReceiverEnd();
-      break;
-    default:
-      break;
-  }
 }
 
 void TfrmMain_MV36_Agent::bringToFront() {
@@ -480,13 +473,13 @@ void TfrmMain_MV36_Agent::pmCloseClick() {
 
 void TfrmMain_MV36_Agent::bHiden_FormClick() {
   window()->showMinimized();
-  m_state.hidden = true;
+  m_state.form.hidden = true;
 }
 
 void TfrmMain_MV36_Agent::N1Click() {
   window()->showMinimized();
   setWindowState(windowState() | Qt::WindowMinimized);
-  m_state.hidden = true;
+  m_state.form.hidden = true;
 }
 
 void TfrmMain_MV36_Agent::pmOpenClick() {
@@ -495,7 +488,7 @@ void TfrmMain_MV36_Agent::pmOpenClick() {
   top->showNormal();
   top->raise();
   top->activateWindow();
-  m_state.hidden = false;
+  m_state.form.hidden = false;
 }
 
 void TfrmMain_MV36_Agent::bOpacityClick() {
@@ -518,17 +511,11 @@ void TfrmMain_MV36_Agent::bInfoClick() {
 }
 
 void TfrmMain_MV36_Agent::pmRemoteClick() {
-  Remote_Support_Run(m_state.appFolder);
+  Remote_Support_Run(m_state.form.appFolder);
 }
 
 TfrmSetting_MV36 *TfrmMain_MV36_Agent::settingDialog() const {
   return m_setting->dialog();
-}
-
-bool TfrmMain_MV36_Agent::loadQueueAlarm(const QString &file) {
-  if (file.isEmpty() || !QFileInfo::exists(file)) return false;
-  m_view->mediaPlayer()->setSource(QUrl::fromLocalFile(file));
-  return true;
 }
 
 void TfrmMain_MV36_Agent::bCallLog_ViewerClick() {
@@ -547,208 +534,12 @@ void TfrmMain_MV36_Agent::pmCallServerClick() {
   m_aux->pmCallServerClick();
 }
 
-void TfrmMain_MV36_Agent::wireAuxiliary() {
-  auto links = [this] {
-    HistoryLinks l;
-    l.state = &m_state;
-    l.dataModule = &m_login->dataModule();
-    l.stopAutoWait = [this] { timeAutoWait->stop(); };
-    l.makeCall = [this](const QString &shown, int mode) {
-      m_calls->Agent_MakeCall_MV36(shown, mode);
-    };
-    l.playRecord = [this](const QString &agent, const QString &exten, const QString &callNo) {
-      return m_cti->MQ_Play_RecordFile(agent, exten, callNo);
-    };
-    l.stopRecord = [this](const QString &agent, const QString &exten) {
-      return m_cti->Get_Play_RecordFile_Stop(agent, exten);
-    };
-    l.log = [this](const QString &t) { ShowListBox(t); };
-    return l;
-  };
-  m_aux = std::make_unique<ConsoleAux>(
-      m_state, links, m_view->Panel2, [this] { return window(); },
-      [this](const QString &t) { ShowListBox(t); });
-  m_aux->setCallServerOpener([this] { m_partners->pmCallServerClick(); });
-  connect(m_view->bCallLog_Viewer, &QPushButton::clicked, this,
-          &TfrmMain_MV36_Agent::bCallLog_ViewerClick);
-  connect(m_view->bSetting, &QPushButton::clicked, this, &TfrmMain_MV36_Agent::bSettingClick);
-  m_aux->setSettingsOpener([this] { m_setting->bSettingClick(); });
-}
-
 void TfrmMain_MV36_Agent::timerLiveTimer() {
   m_login->timerLiveTimer();
 }
 
 int TfrmMain_MV36_Agent::OnMQAgentList(const QString &strAgentList, int iFlag) {
   return m_dispatch->OnMQAgentList(strAgentList, iFlag);
-}
-
-void TfrmMain_MV36_Agent::wireCallHandling() {
-  StripView &v = *m_view;
-  const CallTimers timers{timerAutoAnswer, timerRinging, timeAutoWait, timeManual_State};
-
-  CallHooks c;
-  c.log = [this](const QString &t) { ShowListBox(t); };
-  c.setStateCaption = [this](const QString &t) { m_view->setStateCaption(t); };
-  c.setStateLook = [this](const StateLook &look) {
-    m_view->setStateLook(look.colour, look.font == StateLook::Keep     ? 0
-                                      : look.font == StateLook::Normal ? 1
-                                                                       : 2);
-  };
-  c.showButtonSet = [this](int set) { m_view->Hotimage_Visible(set); };
-  c.showGroupBoxes = [this](bool answer, bool control, bool makeCall) {
-    m_view->showGroupBoxes(answer, control, makeCall);
-  };
-  c.repaintQueueList = [this] { m_view->lbMonitor->viewport()->update(); };
-  c.showHoldMute = [this](bool hold, bool mute) { m_view->showHoldMute(hold, mute); };
-  c.logViewNotify = [this](unsigned code, LPARAM lParam) {
-    if (hLogView_Handle) sendMessage(hLogView_Handle, WM_USER + code, 0, lParam);
-  };
-  c.storeRouting = [this](const QString &mainNo, const QString &customer, const QString &agent,
-                          int branchCode) {
-    // In the order the transfer names them: main number, customer, agent, branch, "3".
-    m_login->dataModule().SELECT_INSERT_UPDATE_tb_buz_customer_info(
-        mainNo, customer, agent, branchCode, QStringLiteral("3"));
-  };
-  m_popup = std::make_unique<ConsolePopup>(
-      m_state, this, [this](const QString &t) { ShowListBox(t); },
-      [this] { return &m_login->dataModule(); });
-  m_popup->setBridgeWindow([this] { return m_partners->bridgeWindow(); });
-  c.closePopup = [this] { return m_popup->closeNewest(); };
-  SettingHooks st;
-  st.consolePosition = [this] { return pos(); };
-  st.loadQueueAlarm = [this](const QString &file) { loadQueueAlarm(file); };
-  st.infoBox = [this] { bInfoClick(); };
-  st.callServer = [this] { pmCallServerClick(); };
-  st.log = [this](const QString &t) { ShowListBox(t); };
-  m_setting = std::make_unique<ConsoleSetting>(m_state, this, std::move(st));
-  ConsoleDial::Links dl;
-  dl.log = [this](const QString &t) { ShowListBox(t); };
-  dl.dataModule = [this] { return &m_login->dataModule(); };
-  // The strip where it is on the screen (it sits inside the host's window):
-  // the dial information windows go just beside it.
-  dl.consoleGeometry = [this] { return QRect(mapToGlobal(QPoint(0, 0)), size()); };
-  dl.historyOpen = [this] { return m_aux && m_aux->panelOpen(); };
-  dl.placeCall = [this](const QString &number, const QString &cid) {
-    // A refused caller ID would present the wrong number: nothing is dialled.
-    if (m_cti->CTI_MQ_SetCallerID(cid) == 1) m_cti->CTI_MQ_Makecall(number, 4, true, 3);
-  };
-  dl.cti = [this] { return m_cti.get(); };
-  m_dial = std::make_unique<ConsoleDial>(m_state, this, std::move(dl));
-  c.extensionTree = [this] { return m_dial->extensionTree(); };
-  c.dialDialog = [this](const QString &preset) { return m_dial->dialDialog(preset); };
-  c.showDialInfo = [this](const QString &caption, const QString &number, const QString &cid) {
-    m_dial->showDialInfo(caption, number, cid);
-  };
-  c.closeDialInfo = [this] { m_dial->closeDialInfo(); };
-  ConsoleTransfer::Deps td;
-  td.console = this;
-  td.cti = m_cti.get();
-  td.calls = [this] { return m_calls.get(); };
-  td.dataModule = [this] { return &m_login->dataModule(); };
-  td.log = [this](const QString &t) { ShowListBox(t); };
-  td.callLogPanelOpen = [this] { return m_view->Panel2 && m_view->Panel2->isVisible(); };
-  m_transfer = std::make_unique<ConsoleTransfer>(m_state, std::move(td));
-  c.transferDialog = [this] { return m_transfer->open(); };
-  m_calls = std::make_unique<CallControls>(m_state, *m_cti, timers, std::move(c));
-  m_waiting = std::make_unique<ConsoleWaiting>(m_state, this, *m_cti,
-                                               [this](const QString &t) { ShowListBox(t); });
-
-  DispatchHooks d;
-  d.log = [this](const QString &t) { ShowListBox(t); };
-  d.hostNotify = [this](unsigned code, const QString &text) { return Host_Notify(code, text); };
-  d.login = [this](const Message &m) { OnLoginEvent(m); };
-  d.linkLost = [this] { m_login->OnLinkLost(); };
-  d.tables = [this] { return &m_login->dataModule().tables(); };
-  d.showTray = [this] { TrayIcon1->show(); };
-  d.setQueueLines = [this](const QStringList &lines) {
-    m_view->lbMonitor->clear();
-    m_view->lbMonitor->addItems(lines);
-  };
-  d.setQueueListColour = [this](const QColor &colour) {
-    m_view->lbMonitor->setStyleSheet(
-        QStringLiteral("QListWidget { background: %1; }").arg(colour.name()));
-  };
-  d.alarmReady = [this] { return m_state.queueAlarmFileExists; };
-  d.alarmSounding = [this] {
-    return m_view->mp_mv36 && m_view->mp_mv36->playbackState() == QMediaPlayer::PlayingState;
-  };
-  d.playAlarm = [this] {
-    QMediaPlayer *p = alarmPlayer();
-    const QUrl file = QUrl::fromLocalFile(m_state.settings.queueAlarmFile);
-    if (p->source() != file) p->setSource(file);
-    p->play();
-  };
-  d.stopAlarm = [this] {
-    if (m_view->mp_mv36) m_view->mp_mv36->stop();
-  };
-  d.bringToFront = [this] { bringToFront(); };
-  d.ringPopup = [this](const RingPopupData &p) { m_popup->open(p); };
-  d.callServers = [this](const QString &ani, const QString &dnis, const QString &serviceNo) {
-    m_partners->sends().OnRing(ani, dnis, serviceNo);
-  };
-  d.dialDialogOpen = [this] { return m_dial->dialDialogOpen(); };
-  d.sendToDialDialog = [this](unsigned msg) { m_dial->sendToDialDialog(msg); };
-  d.closeWaitingDialog = [this] { m_waiting->close(); };
-  d.showWaitingDialog = [this](const QList<WaitingCustomerRow> &rows, int calls) {
-    m_waiting->show(rows, calls);
-  };
-  d.hotKeyName = [this](int id) { return m_hotKeys ? m_hotKeys->nameOf(id) : QString(); };
-  m_dispatch = std::make_unique<EventDispatch>(m_state, *m_calls, timers, std::move(d));
-
-  v.setQueueLineColour([this](int line, bool selected) {
-    const CallFlags &f = m_state.flags;
-    return queueLineColour(line, selected, f.alarmPlaying || f.ringing, f.blink,
-                           m_state.login.ctiLogin,
-                           m_view->lbMonitor->palette().highlight().color());
-  });
-  connect(v.lbMonitor, &QListWidget::itemDoubleClicked, this,
-          &TfrmMain_MV36_Agent::lbMonitorDblClick);
-
-  CallControls *calls = m_calls.get();
-  connect(v.mWaitCall, &QAction::triggered, calls, &CallControls::mWaitCallClick);
-  connect(v.mWork, &QAction::triggered, calls, &CallControls::mWorkClick);
-  connect(v.mRest, &QAction::triggered, calls, &CallControls::mRestClick);
-  connect(v.mMeal, &QAction::triggered, calls, &CallControls::mMealClick);
-  connect(v.mToilet, &QAction::triggered, calls, &CallControls::mToiletClick);
-  connect(v.mAbsence, &QAction::triggered, calls, &CallControls::mAbsenceClick);
-  connect(v.bAgent_WaitCall, &QPushButton::clicked, calls, &CallControls::mWaitCallClick);
-  connect(v.bAgent_Work, &QPushButton::clicked, calls, &CallControls::mWorkClick);
-  connect(v.bAnswer, &QPushButton::clicked, calls, &CallControls::bAnswerClick);
-  connect(v.bAgent_Hangup, &QPushButton::clicked, calls, &CallControls::bAgent_HangupClick);
-  connect(v.bHold, &QPushButton::clicked, calls, &CallControls::bHoldClick);
-  connect(v.bMute, &QPushButton::clicked, calls, &CallControls::bMuteClick);
-  connect(v.bAgent_Transfer, &QPushButton::clicked, calls, &CallControls::bAgent_TransferClick);
-  connect(v.bAgent_MakeCall, &QPushButton::clicked, calls, &CallControls::bAgent_MakeCallClick);
-  connect(v.bAgent_List_State, &QPushButton::clicked, calls, &CallControls::bAgent_List_StateClick);
-  connect(v.HotSpotImage_RevCall, &HotSpotImage::hotSpotClick, this, [this](const HotSpot &s) {
-    if (s.hint == QStringLiteral("전화받기")) m_calls->bAnswerClick();
-    m_view->HotSpotImage_RevCall->releaseAll();
-  });
-  connect(v.HotSpotImage_MakeCall, &HotSpotImage::hotSpotClick, this, [this](const HotSpot &s) {
-    if (s.name == QLatin1String("MakeCall")) m_calls->bAgent_MakeCallClick();
-    m_view->HotSpotImage_MakeCall->releaseAll();
-  });
-}
-
-QMediaPlayer *TfrmMain_MV36_Agent::alarmPlayer() {
-  QMediaPlayer *p = m_view->mediaPlayer();
-  if (!m_alarmPlayerWired) {
-    m_alarmPlayerWired = true;
-    connect(p, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus s) {
-      if (s == QMediaPlayer::EndOfMedia) m_dispatch->mp_mv36Notify(true);
-    });
-    connect(p, &QMediaPlayer::errorOccurred, this,
-            [this](QMediaPlayer::Error, const QString &text) {
-              ShowListBox(QStringLiteral("[mp_mv36Notify] 알람을 Play--- ERROR ") + text);
-            });
-  }
-  return p;
-}
-
-void TfrmMain_MV36_Agent::lbMonitorDblClick() {
-  const QListWidget *list = m_view->lbMonitor;
-  m_dispatch->lbMonitorDblClick(list->count() > 0 ? list->item(0)->text() : QString());
 }
 
 void TfrmMain_MV36_Agent::listenForOtherPrograms() {

@@ -1,8 +1,9 @@
 #pragma once
-// The agent console: the tool strip at the top of the control and owner of
-// the login data, the current call and the console log. The collaborators
-// (strip view, hotkeys, ...) each keep one concern; the state they share is
-// the plain ConsoleState.
+// The agent console: the tool strip at the top of the control and the
+// console log. It makes the collaborators (strip view, request client, login
+// sequence, call controls, event dispatch, dialog openers, ...) in order and
+// each connects itself to those it works with. The state they share is the
+// plain ConsoleState; a group that has an owner is written only by it.
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -14,7 +15,6 @@ class QTimer;
 class QSystemTrayIcon;
 class QMenu;
 class QAction;
-class QMediaPlayer;
 
 namespace qv {
 class StripView;
@@ -130,13 +130,7 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   void FormCreate();
   void HotSpotImage1HotSpotClick(const qv::HotSpot &spot);
   void HoldSetClick(const qv::HotSpot &spot);
-  void wireCallHandling();
-  void wireAuxiliary();
   void listenForOtherPrograms();
-  QMediaPlayer *alarmPlayer();
-  // The queue alarm's file into the media player; false when there is no such file.
-  bool loadQueueAlarm(const QString &file);
-  void lbMonitorDblClick();
   void bringToFront();
   void addListLine(const QString &line);
   void showLogoutBanner();
@@ -144,8 +138,6 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   // hotkeys for the login that follows.
   enum class CloseKind { Logout, Recovery };
   int closeConsole(CloseKind kind);
-  // The login's rows of the message table.
-  void OnLoginEvent(const qv::Message &m);
   QTimer *makeTimer(const char *name, int interval);
 
   qv::ConsoleState m_state;
@@ -160,7 +152,6 @@ class TfrmMain_MV36_Agent : public QWidget, public qv::MessageTarget {
   std::unique_ptr<qv::ConsoleTransfer> m_transfer;
   std::unique_ptr<qv::ConsoleWaiting> m_waiting;
   qv::MessageServer *m_messageServer = nullptr;
-  bool m_alarmPlayerWired = false;
   std::unique_ptr<qv::LoginSequence> m_login;
   std::unique_ptr<qv::PartnerLinks> m_partners;  // ends before the state it reads
   bool m_closeRunning = false;

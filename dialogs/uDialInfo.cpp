@@ -94,7 +94,7 @@ DialInfoWindow::DialInfoWindow(ConsoleState &state, Links links, QSize size, QWi
 void DialInfoWindow::showBeside() {
   try {
     QRect console = m_links.consoleGeometry ? m_links.consoleGeometry() : QRect();
-    QSize screen(m_state.screenWidth, m_state.screenHeight);
+    QSize screen(m_state.form.screenWidth, m_state.form.screenHeight);
     if (screen.isEmpty())
       if (const QScreen *s = QGuiApplication::primaryScreen()) screen = s->size();
     if (!console.isNull()) move(place(console, screen));

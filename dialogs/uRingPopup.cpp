@@ -549,7 +549,7 @@ void TfrmRingPopup_MV36::FormShow() {
       setFixedSize(WIDTH, LINKED_HEIGHT);
       // The text comes from the database: it reaches the program as one
       // argument, never through a shell.
-      Program_Run(m_state.appFolder, MAP_PROGRAM,
+      Program_Run(m_state.form.appFolder, MAP_PROGRAM,
                   Map_Parameters(m_state.popup.link.m_lon, m_state.popup.link.m_lat, mapLevel()),
                   QStringLiteral("MULTI"));
     }

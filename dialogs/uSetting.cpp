@@ -505,7 +505,7 @@ void TfrmSetting_MV36::bInfoClick() {
 }
 
 void TfrmSetting_MV36::bRemoteClick() {
-  Remote_Support_Run(m_state.appFolder);
+  Remote_Support_Run(m_state.form.appFolder);
   close();
 }
 
@@ -515,7 +515,7 @@ void TfrmSetting_MV36::bCallServerClick() {
 }
 
 void TfrmSetting_MV36::AdvGlowButton1Click() {
-  Program_Run(m_state.appFolder, FAQ_PROGRAM, FAQ_PARAMETER, QStringLiteral("MULTI"));
+  Program_Run(m_state.form.appFolder, FAQ_PROGRAM, FAQ_PARAMETER, QStringLiteral("MULTI"));
   close();
 }
 
@@ -554,7 +554,7 @@ void TfrmSetting_MV36::cbSound_CheckClick() {
 // --- sound test ------------------------------------------------------------------
 
 void TfrmSetting_MV36::bFileSearchClick() {
-  const QString folder = m_state.appFolder;
+  const QString folder = m_state.form.appFolder;
   const QString file =
       chooseSoundFile ? chooseSoundFile(folder)
                       : QFileDialog::getOpenFileName(this, QStringLiteral("Open cover text"),

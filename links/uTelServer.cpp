@@ -186,7 +186,7 @@ class TelConnection : public QObject {
   }
 
   QString companyOfSlot() {
-    QMutexLocker lock(&f.m_state.connListLock);
+    QMutexLocker lock(&f.m_connListLock);
     for (const TfrmTelServer_MV36::Slot &sl : f.m_slots)
       if (sl.inUse && sl.connection == m_id) return sl.companyCode;
     return {};
@@ -420,7 +420,7 @@ void TfrmTelServer_MV36::Ping_Status(const QString &code, const QString &status)
 }
 
 int TfrmTelServer_MV36::GetCurrentConnectIndex(quint64 connection) {
-  QMutexLocker lock(&m_state.connListLock);
+  QMutexLocker lock(&m_connListLock);
   for (int i = 0; i < int(m_slots.size()); ++i)
     if (m_slots[size_t(i)].inUse && m_slots[size_t(i)].connection == connection) return i;
   return -1;
@@ -448,7 +448,7 @@ void TfrmTelServer_MV36::addLogLine(const QString &line) {
 }
 
 std::vector<TfrmTelServer_MV36::Slot> TfrmTelServer_MV36::connections() const {
-  QMutexLocker lock(&m_state.connListLock);
+  QMutexLocker lock(&m_connListLock);
   std::vector<Slot> out;
   for (const Slot &s : m_slots)
     if (s.inUse) out.push_back(s);
@@ -456,7 +456,7 @@ std::vector<TfrmTelServer_MV36::Slot> TfrmTelServer_MV36::connections() const {
 }
 
 int TfrmTelServer_MV36::takeSlot(quint64 connection, const QString &ip) {
-  QMutexLocker lock(&m_state.connListLock);
+  QMutexLocker lock(&m_connListLock);
   for (int i = 0; i < int(m_slots.size()); ++i) {
     Slot &s = m_slots[size_t(i)];
     if (s.inUse) continue;
@@ -467,13 +467,13 @@ int TfrmTelServer_MV36::takeSlot(quint64 connection, const QString &ip) {
 }
 
 void TfrmTelServer_MV36::releaseSlot(quint64 connection) {
-  QMutexLocker lock(&m_state.connListLock);
+  QMutexLocker lock(&m_connListLock);
   for (Slot &s : m_slots)
     if (s.inUse && s.connection == connection) s = Slot{};
 }
 
 void TfrmTelServer_MV36::setSlotCompany(quint64 connection, const QString &code) {
-  QMutexLocker lock(&m_state.connListLock);
+  QMutexLocker lock(&m_connListLock);
   for (Slot &s : m_slots)
     if (s.inUse && s.connection == connection) s.companyCode = code;
 }

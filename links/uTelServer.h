@@ -120,7 +120,8 @@ class TfrmTelServer_MV36 : public QWidget, public MessageTarget {
   int m_port = 0;
   QString m_serverError;
   QUdpSocket *IdUDPClient1 = nullptr;
-  std::vector<Slot> m_slots;  // guarded by m_state.connListLock
+  mutable QMutex m_connListLock;  // guards m_slots (the worker and the UI thread)
+  std::vector<Slot> m_slots;      // guarded by m_connListLock
   std::atomic<bool> m_stop{false};
   std::atomic<int> m_live{0};
   std::atomic<qint64> m_largestBacklog{0};

@@ -86,6 +86,11 @@ struct CallRig {
       dialInfos << caption;
     };
 
+    // The login sequence keeps the agent's state; here the rig does.
+    callHooks.ctiState = [this](int code) { state.login.ctiState = code; };
+    dispatchHooks.ctiState = callHooks.ctiState;
+    dispatchHooks.restoreState = [this](int code) { state.login.restoreState = code; };
+
     dispatchHooks.log = callHooks.log;
     dispatchHooks.hostNotify = [this](unsigned code, const QString &) {
       host << code;
@@ -132,6 +137,9 @@ struct CallRig {
     h.banner = [this](const QString &html, int, const QColor &) { banners << html; };
     h.agentList = [this](const QString &t, int flag) {
       return dispatch ? dispatch->OnMQAgentList(t, flag) : 0;
+    };
+    h.callBegins = [this] {
+      if (dispatch) dispatch->callBegins();
     };
     h.startTimerClose = [](int) {};
     h.stopTimerLive = [] {};

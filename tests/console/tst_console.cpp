@@ -76,8 +76,8 @@ class TestConsole : public QObject {
     c->move(600, 0);
     host.show();
     QVERIFY(QTest::qWaitForWindowExposed(&host));
-    c->state().screenWidth = 4000;
-    c->state().screenHeight = 3000;  // the strip is in the upper third
+    c->state().form.screenWidth = 4000;
+    c->state().form.screenHeight = 3000;  // the strip is in the upper third
     c->dialWindows().showDialInfo("전화걸기 정보", "01012345678", "15881001");
     QWidget *strip = c->dialWindows().dialInfo();
     QVERIFY(strip);
@@ -99,7 +99,7 @@ class TestConsole : public QObject {
     QCOMPARE(c->state().agent.autoAnswerSec, 1);
     QCOMPARE(c->state().agent.cidPrefixText, QString("02"));
     QCOMPARE(c->state().db.codePage, QString("euckr"));
-    QCOMPARE(c->state().appFolder, QCoreApplication::applicationDirPath());
+    QCOMPARE(c->state().form.appFolder, QCoreApplication::applicationDirPath());
     QVERIFY(test::todaysLog().contains("] == 시작 ==(1.12)"));
 
     auto *panel2 = c->findChild<QTabWidget *>("Panel2");
@@ -442,10 +442,10 @@ class TestConsole : public QObject {
     c->show();
     QVERIFY(QTest::qWaitForWindowExposed(c.get()));
     c->N1Click();
-    QVERIFY(c->state().hidden);
+    QVERIFY(c->state().form.hidden);
     QVERIFY(c->isMinimized());
     c->pmOpenClick();
-    QVERIFY(!c->state().hidden);
+    QVERIFY(!c->state().form.hidden);
     QTRY_VERIFY(!c->isMinimized());
   }
 };

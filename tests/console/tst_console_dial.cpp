@@ -57,8 +57,8 @@ class TestConsoleDial : public QObject {
     rig = std::make_unique<CallRig>();
     rig->state.login.serverIp = qEnvironmentVariable("QV_DB_HOST", "127.0.0.1");
     rig->state.login.compCode = QStringLiteral("DEMO");
-    rig->state.screenWidth = 1280;
-    rig->state.screenHeight = 1024;
+    rig->state.form.screenWidth = 1280;
+    rig->state.form.screenHeight = 1024;
     ConsoleDial::Links links;
     links.log = [this](const QString &t) { rig->logs << t; };
     links.consoleGeometry = [this] { return console.frameGeometry(); };

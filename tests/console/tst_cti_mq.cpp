@@ -84,6 +84,8 @@ struct FakeConsole {
       ++stopLive;
       events << QStringLiteral("stopLive");
     };
+    // The event dispatch keeps hangupHandled; here the fake console does.
+    h.callBegins = [this] { state.hangupHandled = false; };
     client = std::make_unique<CtiRequestClient>(state, h);
   }
   void usePorts(int first, int second) { client->setRequestPorts(first, second); }

@@ -406,10 +406,10 @@ class TestEventDispatch : public QObject {
   }
 
   void ringWhileHiddenShowsTheTray() {
-    rig->state.hidden = true;
+    rig->state.form.hidden = true;
     rig->send(msg::RING, ringText("C1", "0101", "0215881001", "C1~0101~0215881001~1001~0~"));
     QCOMPARE(rig->trayShown, 1);
-    rig->state.hidden = false;
+    rig->state.form.hidden = false;
     rig->send(msg::RING, ringText("C2", "0101", "0215881001", "C2~0101~0215881001~1001~0~"));
     QCOMPARE(rig->trayShown, 1);
   }

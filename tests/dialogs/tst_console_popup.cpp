@@ -120,7 +120,7 @@ class TestConsolePopup : public QObject {
                             0x00FF00, "01", "2002");
           serviceDirectory().publish(dir);
           ConsoleState &s = c->state();
-          s.appFolder = m_app.path();
+          s.form.appFolder = m_app.path();
           s.settings.callPopup = true;
           s.settings.callPopupAutoClose = true;
           s.settings.callPopupWink = true;

@@ -129,7 +129,7 @@ class TestRingPopup : public QObject {
     qputenv("QV_ARGV_ECHO_OUT", m_mapOut.toLocal8Bit());
     qputenv("QV_ARGV_ECHO_EXIT", "1");
 
-    m_state.appFolder = m_app.path();
+    m_state.form.appFolder = m_app.path();
     m_state.login.serverIp = qv::test::dbHost();
     m_state.login.compKey = KEY;
     m_dm = std::make_unique<TdmMySql_MV36>();

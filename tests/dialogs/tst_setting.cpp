@@ -128,7 +128,7 @@ class TestSetting : public QObject {
     registry::deleteKey(Root::CurrentUser, "SOFTWARE\\RX730");
     m_state.settings = ConsoleSettings();
     m_state.settings.version = "1.12";
-    m_state.appFolder = m_app;
+    m_state.form.appFolder = m_app;
     m_state.queueAlarmFileExists = false;
     m_boxes = std::make_unique<test::MsgBoxRecorder>();
     m_loaded.clear();
@@ -668,7 +668,7 @@ class TestSetting : public QObject {
   // The console: one instance, shown again; a new one after close shows what was saved.
   void consoleHoldsOneInstance() {
     TfrmMain_MV36_Agent console;
-    console.state().appFolder = m_app;
+    console.state().form.appFolder = m_app;
     QVERIFY(!console.settingDialog());
     console.bSettingClick();
     TfrmSetting_MV36 *first = console.settingDialog();
@@ -701,7 +701,7 @@ class TestSetting : public QObject {
   // Both entries of remote support start the one viewer beside the host.
   void remoteSupportEntriesStartTheSameProgram() {
     TfrmMain_MV36_Agent console;
-    console.state().appFolder = m_app;
+    console.state().form.appFolder = m_app;
     const QString out = test::scratchRoot() + "/remote.out";
     QFile::remove(out);
     qputenv("QV_ARGV_ECHO_OUT", out.toUtf8());
