@@ -93,7 +93,14 @@ zmq::socket_t CtiRequestClient::openSocket(const QString &endpoint) {
   return s;
 }
 
-CtiRequestClient::WireReply CtiRequestClient::transact(const QByteArray &request) {
+CtiRequestClient::WireReply CtiRequestClient::transact(const QByteArray &request,
+                                                       const std::function<void()> &sent) {
+  bool told = false;
+  auto tell = [&] {
+    if (told) return;
+    told = true;
+    if (sent) sent();
+  };
   if (m_state.login.serverIp != m_host) {  // the kept sockets point at the old server
     m_sockets.clear();
     m_host = m_state.login.serverIp;
@@ -103,10 +110,11 @@ CtiRequestClient::WireReply CtiRequestClient::transact(const QByteArray &request
   if (auto kept = m_sockets.extract(ep)) sock = std::move(kept.mapped());
   try {
     if (!sock) sock = openSocket(ep);
-    const auto sent = zmqRestarting(
+    const auto went = zmqRestarting(
         [&] { return sock.send(zmq::buffer(request.constData(), size_t(request.size()))); });
+    tell();
     zmq::message_t part;
-    if (!sent || !zmqRestarting([&] { return sock.recv(part); }))
+    if (!went || !zmqRestarting([&] { return sock.recv(part); }))
       return {WireReply::TimedOut, {}, {}};
     const QByteArray bytes(part.data<char>(), qsizetype(part.size()));
     // Only the first part counts; the rest must be read before the next send.
@@ -115,6 +123,7 @@ CtiRequestClient::WireReply CtiRequestClient::transact(const QByteArray &request
     m_sockets.emplace(ep, std::move(sock));
     return {WireReply::Replied, bytes, {}};
   } catch (const zmq::error_t &e) {
+    tell();
     return {WireReply::Failed, {}, QString::fromLocal8Bit(e.what())};
   }
 }
@@ -136,10 +145,12 @@ QString CtiRequestClient::readReply(const QByteArray &wire) {
 }
 
 int CtiRequestClient::ZeroMQ_ReqRep_Main(const QString &sFun_Name, const QString &strMsg) {
-  log(QStringLiteral("[IN]") + sFun_Name);
-  log(QStringLiteral("[>>]") + maskSecrets(strMsg));
-
-  const WireReply reply = transact(cti::encodeTransfer(strMsg));
+  // The request's lines are written while it is on its way, not before:
+  // the reply's wait hides their cost.
+  const WireReply reply = transact(cti::encodeTransfer(strMsg), [&] {
+    log(QStringLiteral("[IN]") + sFun_Name);
+    log(QStringLiteral("[>>]") + maskSecrets(strMsg));
+  });
   QString resultText;
   switch (reply.outcome) {
     case WireReply::Replied:

@@ -109,7 +109,9 @@ class CtiRequestClient {
   // Sends one request to the current endpoint and waits for the reply. A
   // socket that got its reply serves the next request to that endpoint; one
   // that timed out or failed is closed at once (linger 0: the request goes too).
-  WireReply transact(const QByteArray &request);
+  // `sent` runs once, right after the request left (or failed to): the
+  // request's log lines are written while it travels.
+  WireReply transact(const QByteArray &request, const std::function<void()> &sent);
   static zmq::socket_t openSocket(const QString &endpoint);
   // The result field of a reply, logged as it is read; empty when it has none.
   QString readReply(const QByteArray &wire);

@@ -297,14 +297,21 @@ void TfrmMain_MV36_Agent::Reg_Read() {
 
 void TfrmMain_MV36_Agent::ShowListBox(const QString &strTmp) {
   try {
-    // The list shows a line's beginning; the file keeps up to its own bound.
-    const QString line =
-        "[" + Clock::now().toString("hh:mm:ss.zzz") + "] " + Log_Excerpt(strTmp, LIST_LINE_MAX_CHARS);
-    if (QThread::currentThread() == thread())
-      addListLine(line);
-    else  // widgets belong to the UI thread: hand the line over
-      QMetaObject::invokeMethod(
-          this, [this, line] { addListLine(line); }, Qt::QueuedConnection);
+    const bool uiThread = QThread::currentThread() == thread();
+    // The list is shown only in debug mode; a command's lines cost nothing more
+    // otherwise. (Other threads hand the line over and the list decides.)
+    if (!uiThread || m_state.settings.debugMode) {
+      // The list shows a line's beginning; the file keeps up to its own bound.
+      const Clock::Parts t = Clock::nowParts();
+      const QString line = QString::asprintf("[%02d:%02d:%02d.%03d] ", t.hour, t.minute,
+                                             t.second, t.msec) +
+                           Log_Excerpt(strTmp, LIST_LINE_MAX_CHARS);
+      if (uiThread)
+        addListLine(line);
+      else  // widgets belong to the UI thread: hand the line over
+        QMetaObject::invokeMethod(
+            this, [this, line] { addListLine(line); }, Qt::QueuedConnection);
+    }
     Log_Write(0, strTmp);
   } catch (...) {
   }
