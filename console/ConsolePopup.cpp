@@ -41,6 +41,9 @@ TfrmRingPopup_MV36 *ConsolePopup::open(const RingPopupData &d) {
   links.closed = [this](TfrmRingPopup_MV36 *p) {
     // Only the newest is the console's; an older one closing leaves it.
     if (m_newest == p) m_newest.clear();
+    // The next popup is built now, between calls, not at a moment that may
+    // be a ring's (a ring waits for whatever the thread is doing).
+    QTimer::singleShot(0, m_context.get(), [this] { prepareSpare(); });
   };
   QWidget *owner = m_owner ? m_owner->window() : nullptr;
   TfrmRingPopup_MV36 *p = m_spare.data();

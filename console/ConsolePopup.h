@@ -50,7 +50,8 @@ class ConsolePopup {
 
   // The next ring's popup, built hidden while the agent talks or waits, so a
   // ring only fills and shows it. It is made once the first popup of the
-  // session has been shown: a console that never pops up holds none.
+  // session has been shown (after its first paint), and again as soon as a
+  // popup closes: a console that never pops up holds none.
   static constexpr int SPARE_DELAY_MS = 500;
   void prepareSpare();
   QPointer<TfrmRingPopup_MV36> m_spare;

@@ -390,7 +390,9 @@ class TestConsolePopup : public QObject {
     first->Memo1->setPlainText(QStringLiteral("앞 통화 메모"));
     first->close();
     QTRY_VERIFY(first.isNull());
-    QTRY_VERIFY_WITH_TIMEOUT(ahead() != nullptr, 3000);
+    // Built as the popup closed, not at some later moment a ring may come in.
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+    QVERIFY(ahead() != nullptr);
     QPointer<TfrmRingPopup_MV36> built = ahead();
 
     Reg_WriteString(location, "ScreenOption", "2");
