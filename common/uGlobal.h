@@ -158,7 +158,10 @@ struct ConsoleState {
   AgentOptions agent;
   DbAccount db;
   PopupShared popup;           // written by the incoming-call popups
-  QString modeText;            // one of the MODE_ texts or empty
+  // One of the MODE_ texts or empty. Only the call controls write it; the
+  // others set it through CallControls::setModeText (dialogs and views
+  // through a hook).
+  QString modeText;
   bool hangupHandled = false;  // one call end is processed once (the event dispatch writes it)
   bool closing = false;
   bool mapOpened = false;             // the map viewer was opened for this call

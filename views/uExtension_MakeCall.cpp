@@ -436,7 +436,8 @@ void TfrmExtension_MakeCall_MV36::done(int r) {
 }
 
 void TfrmExtension_MakeCall_MV36::FormCloseQuery() {
-  if (!(m_links.historyOpen && m_links.historyOpen())) m_state.modeText.clear();
+  if (!(m_links.historyOpen && m_links.historyOpen()) && m_links.setModeText)
+    m_links.setModeText({});
 }
 
 void TfrmExtension_MakeCall_MV36::FormClose() {

@@ -54,6 +54,8 @@ class TfrmExtension_MakeCall_MV36 : public QDialog {
     std::function<int(const QString &agentId, const QString &target)> forceIntercept;
     std::function<int(int state)> changeState;  // CTI_MQ_AgentChangeState
     std::function<bool()> historyOpen;          // the console's call-history panel is open
+    // The console's mode text, which its call controls keep (cleared at close).
+    std::function<void(const QString &)> setModeText;
     std::function<void(TfrmExtension_MakeCall_MV36 *)> closed;
   };
 
