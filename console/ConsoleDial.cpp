@@ -58,6 +58,7 @@ bool ConsoleDial::extensionTree() {
   links.changeState = [cti](int s) { return cti ? cti->CTI_MQ_AgentChangeState(s) : -1; };
   links.historyOpen = m_links.historyOpen;
   links.setModeText = m_links.setModeText;
+  links.beginClose = m_links.beginClose;
   QWidget *owner = m_owner ? m_owner->window() : nullptr;
   auto *dlg = new TfrmExtension_MakeCall_MV36(m_state, std::move(links), owner);
   m_extension = dlg;

@@ -36,6 +36,7 @@ class ConsoleDial {
     std::function<CtiRequestClient *()> cti;  // the console's request client
     // The call controls' mode text, which the dial dialogs clear at close.
     std::function<void(const QString &)> setModeText;
+    std::function<void()> beginClose;  // the login sequence's closing flag
   };
 
   ConsoleDial(ConsoleState &state, QWidget *owner, Links links);

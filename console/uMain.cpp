@@ -152,6 +152,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   ConsoleDial::Links dl;
   dl.log = log;
   dl.dataModule = dataModule;
+  dl.beginClose = [this] { m_login->beginClose(); };
   // The strip where it is on the screen (it sits inside the host's window):
   // the dial information windows go just beside it.
   dl.consoleGeometry = [this] { return QRect(mapToGlobal(QPoint(0, 0)), size()); };

@@ -84,6 +84,8 @@ class TestExtensionMakeCall : public QObject {
     };
     l.changeState = [cti](int s) { return cti->CTI_MQ_AgentChangeState(s); };
     l.setModeText = [this](const QString &m) { rig->calls->setModeText(m); };
+    // The console's login sequence keeps the closing flag; here the rig does.
+    l.beginClose = [this] { rig->state.closing = true; };
     return l;
   }
 
