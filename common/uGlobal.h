@@ -163,10 +163,10 @@ struct ConsoleState {
   // through a hook).
   QString modeText;
   bool hangupHandled = false;  // one call end is processed once (the event dispatch writes it)
-  bool closing = false;  // the login sequence writes it (beginClose; a login clears it)
+  bool closing = false;        // the login sequence writes it (beginClose; a login clears it)
   bool mapOpened = false;             // the map viewer was opened for this call
   bool mapAutoClose = false;          // the popup closes the map viewer with the call
-  bool queueAlarmFileExists = false;  // the queue alarm's sound file, at login
+  bool queueAlarmFileExists = false;  // the alarm's file, at login (the login sequence writes it)
   int agentCount = 0;  // entries of the agent directory
   CallFlags flags;
   QueueCounters queue;

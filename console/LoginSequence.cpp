@@ -611,6 +611,10 @@ void LoginSequence::beginClose() {
   m_state.closing = true;
 }
 
+void LoginSequence::setQueueAlarmFound(bool exists) {
+  m_state.queueAlarmFileExists = exists;
+}
+
 void LoginSequence::linkClosed() {
   m_state.login.ctiLogin = false;
   m_state.login.connected = false;

@@ -132,6 +132,8 @@ class LoginSequence : public QObject {
   // FunClose: the console is closing; then the link is down.
   void beginClose();
   void linkClosed();
+  // Whether the queue alarm's file exists, after the settings saved another.
+  void setQueueAlarmFound(bool exists);
 
   // The data module the database stage runs on (the control's); without one
   // the sequence makes its own.

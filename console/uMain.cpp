@@ -145,6 +145,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   SettingHooks st;
   st.consolePosition = [this] { return pos(); };
   st.loadQueueAlarm = [this](const QString &file) { m_view->loadQueueAlarm(file); };
+  st.queueAlarmFound = [this](bool exists) { m_login->setQueueAlarmFound(exists); };
   st.infoBox = [this] { bInfoClick(); };
   st.callServer = [this] { pmCallServerClick(); };
   st.log = log;
