@@ -122,8 +122,11 @@ struct TTesmoJoin {
 
 // What the incoming-call popup leaves for the rest of the console.
 struct PopupShared {
-  TTesmoJoin link;        // last link record read since the console was loaded
-  QString pendingPacket;  // call-server packet the bridge sends next
+  // Last link record read since the console was loaded (the popups write it).
+  TTesmoJoin link;
+  // The call-server packet the bridge sends next. Only CallServerSends
+  // writes it; a popup's own send goes through it.
+  QString pendingPacket;
 };
 
 // Shared by the three call-history views while the console lives.
@@ -157,7 +160,7 @@ struct ConsoleState {
   ConsoleSettings settings;
   AgentOptions agent;
   DbAccount db;
-  PopupShared popup;           // written by the incoming-call popups
+  PopupShared popup;  // each field names its writer
   // One of the MODE_ texts or empty. Only the call controls write it; the
   // others set it through CallControls::setModeText (dialogs and views
   // through a hook).

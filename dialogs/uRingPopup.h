@@ -86,6 +86,8 @@ class TfrmRingPopup_MV36 : public QWidget {
     std::function<void(const QString &)> log;          // the console log (ShowListBox)
     TdmMySql_MV36 *dataModule = nullptr;               // saves the memo
     std::function<HWND()> bridgeWindow;                // the call-server bridge's window, 0 if none
+    // Leaves the packet for the bridge (the console's call-server sends keep it).
+    std::function<void(const QString &)> setPendingPacket;
     std::function<void(TfrmRingPopup_MV36 *)> closed;  // clears the console's reference
   };
 
