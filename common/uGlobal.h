@@ -167,8 +167,11 @@ struct ConsoleState {
   QString modeText;
   bool hangupHandled = false;  // one call end is processed once (the event dispatch writes it)
   bool closing = false;        // the login sequence writes it (beginClose; a login clears it)
-  bool mapOpened = false;             // the map viewer was opened for this call
-  bool mapAutoClose = false;          // the popup closes the map viewer with the call
+  // The map viewer was opened for this call, and closes with it. Only the
+  // incoming-call popups write both (a ring and a login reset mapOpened
+  // through TfrmRingPopup_MV36::forgetMap).
+  bool mapOpened = false;
+  bool mapAutoClose = false;
   bool queueAlarmFileExists = false;  // the alarm's file, at login (the login sequence writes it)
   int agentCount = 0;  // entries of the agent directory
   CallFlags flags;

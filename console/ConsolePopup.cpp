@@ -24,6 +24,7 @@ void ConsolePopup::connect(CallControls &calls, EventDispatch &d, PartnerLinks &
   m_pendingPacket = [links](const QString &packet) { links->sends().setPendingPacket(packet); };
   calls.hooks().closePopup = [this] { return closeNewest(); };
   d.hooks().ringPopup = [this](const RingPopupData &p) { open(p); };
+  d.hooks().forgetMap = [this] { TfrmRingPopup_MV36::forgetMap(m_state); };
 }
 
 void ConsolePopup::prepareSpare() {

@@ -251,7 +251,7 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
 
   if (m_state.settings.personCallServer) m_hooks.callServers(ani, dnis, call.serviceNo);
 
-  m_state.mapOpened = false;
+  if (m_hooks.forgetMap) m_hooks.forgetMap();
   if (!strCallID.isEmpty() && m_state.settings.callPopup) {
     log(QStringLiteral("[EVENT]Popup 시작..!!!!"));
     openPopup(true, strUserData);

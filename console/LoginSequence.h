@@ -84,6 +84,7 @@ struct LoginHooks {
   std::function<void()> createBridge;  // call-server bridge, unless it exists
   std::function<void(const QStringList &)> setQueueLines;   // lbMonitor
   std::function<void()> stopAutoWait;                       // timeAutoWait
+  std::function<void()> forgetMap;  // no map viewer open (the popups keep that flag)
   // Notifications: WM_USER + code with a text, to the control and to the two
   // views beside the console.
   std::function<LRESULT(unsigned code, const QString &text)> hostNotify;

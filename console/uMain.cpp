@@ -131,6 +131,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   login.recoveryClose = [this] { return closeConsole(CloseKind::Recovery); };
   login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
   login.stopAutoWait = [this] { timeAutoWait->stop(); };
+  login.forgetMap = [this] { TfrmRingPopup_MV36::forgetMap(m_state); };
   login.hostNotify = hostNotify;
   login.viewsNotify = [this](unsigned code, const QString &text) {
     for (HWND h : {hLogView_Handle, hStateBoard_Handle})

@@ -135,6 +135,9 @@ class TfrmRingPopup_MV36 : public QWidget {
   void prepare();
   void setLinks(Links links) { m_links = std::move(links); }
   void FormCreate();
+  // A new call or a new login: no map viewer is open for it yet. The map
+  // flags of ConsoleState are written only by the popups; the others ask here.
+  static void forgetMap(ConsoleState &state) { state.mapOpened = false; }
 
   void Init_Grid();
   int SELECT_Tb_buz_contact_info(const QString &dnis);
