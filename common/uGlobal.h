@@ -122,8 +122,11 @@ struct TTesmoJoin {
 
 // What the incoming-call popup leaves for the rest of the console.
 struct PopupShared {
-  TTesmoJoin link;        // last link record read since the console was loaded
-  QString pendingPacket;  // call-server packet the bridge sends next
+  // Last link record read since the console was loaded (the popups write it).
+  TTesmoJoin link;
+  // The call-server packet the bridge sends next. Only CallServerSends
+  // writes it; a popup's own send goes through it.
+  QString pendingPacket;
 };
 
 // Shared by the three call-history views while the console lives.
@@ -157,13 +160,19 @@ struct ConsoleState {
   ConsoleSettings settings;
   AgentOptions agent;
   DbAccount db;
-  PopupShared popup;           // written by the incoming-call popups
-  QString modeText;            // one of the MODE_ texts or empty
+  PopupShared popup;  // each field names its writer
+  // One of the MODE_ texts or empty. Only the call controls write it; the
+  // others set it through CallControls::setModeText (dialogs and views
+  // through a hook).
+  QString modeText;
   bool hangupHandled = false;  // one call end is processed once (the event dispatch writes it)
-  bool closing = false;
-  bool mapOpened = false;             // the map viewer was opened for this call
-  bool mapAutoClose = false;          // the popup closes the map viewer with the call
-  bool queueAlarmFileExists = false;  // the queue alarm's sound file, at login
+  bool closing = false;        // the login sequence writes it (beginClose; a login clears it)
+  // The map viewer was opened for this call, and closes with it. Only the
+  // incoming-call popups write both (a ring and a login reset mapOpened
+  // through TfrmRingPopup_MV36::forgetMap).
+  bool mapOpened = false;
+  bool mapAutoClose = false;
+  bool queueAlarmFileExists = false;  // the alarm's file, at login (the login sequence writes it)
   int agentCount = 0;  // entries of the agent directory
   CallFlags flags;
   QueueCounters queue;

@@ -161,6 +161,11 @@ class CallControls : public QObject {
   // start from inside it.
   bool dialling() const { return m_dialogDepth > 0; }
 
+  // The console's mode text (ConsoleState::modeText): only the controls
+  // write it; the dispatch, the history panel and the dial, transfer and
+  // pick-up windows set it here.
+  void setModeText(const QString &mode) { m_state.modeText = mode; }
+
  private:
   void selectState(int target);
   // Sends the state change; a refusal puts the kept state's text back.

@@ -29,7 +29,7 @@ void CallServerSends::CallServer_Data_SEND(int flavour, const QString &ani, cons
     if (!dm || dm->SELECT_Tesmo_Join(ani, dnis, callId, block) != 1) block.clear();
   }
   const QString packet = CallServer_Packet(ani, dnis, serviceNo, block);
-  m_state.popup.pendingPacket = packet;
+  setPendingPacket(packet);
   const HWND bridge = m_bridge ? m_bridge() : 0;
   if (!isWindow(bridge)) {
     messageBox(f.errorText, QStringLiteral("콜서버 오류"), MB_ICONWARNING | MB_SYSTEMMODAL);

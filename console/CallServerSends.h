@@ -30,6 +30,10 @@ class CallServerSends {
   void CallServer_Data_SEND(int flavour, const QString &ani, const QString &dnis,
                             const QString &callId, const QString &serviceNo);
 
+  // The packet the bridge sends next (ConsoleState::popup.pendingPacket):
+  // only these sends write it; the popup's own send leaves its packet here.
+  void setPendingPacket(const QString &packet) { m_state.popup.pendingPacket = packet; }
+
  private:
   ConsoleState &m_state;
   std::function<void(const QString &)> m_log;

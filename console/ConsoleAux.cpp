@@ -46,6 +46,7 @@ void ConsoleAux::connect(StripView &v, CallControls &calls, CtiRequestClient &ct
     l.log = m_log;
     return l;
   };
+  m_setModeText = [controls](const QString &mode) { controls->setModeText(mode); };
   PartnerLinks *links = &partners;
   m_openCallServer = [links] { links->pmCallServerClick(); };
   dial.setHistoryOpen([this] { return panelOpen(); });
@@ -76,7 +77,7 @@ void ConsoleAux::bCallLog_ViewerClick() {
   if (m_panelOpen) {
     m_panel2->hide();
     m_panelOpen = false;
-    m_state.modeText.clear();
+    if (m_setModeText) m_setModeText({});
     return;
   }
   // The views of the in-form page control are made the first time it opens.
@@ -91,7 +92,7 @@ void ConsoleAux::bCallLog_ViewerClick() {
   m_panel2->show();
   m_panel2->raise();
   m_panelOpen = true;
-  m_state.modeText = MODE_MAKE_CALL;
+  if (m_setModeText) m_setModeText(MODE_MAKE_CALL);
 }
 
 void ConsoleAux::bSettingClick() {

@@ -37,8 +37,9 @@ class ConsoleAux {
 
   // What the history views get of the console (the data module, its dial
   // and recording commands, timeAutoWait), the strip's "통화내역" and "설정"
-  // buttons, the call-server window of the partners, and the dial windows'
-  // question whether the in-form history is open.
+  // buttons, the call-server window of the partners, the dial windows'
+  // question whether the in-form history is open, and the call controls'
+  // mode text, which the in-form history sets and clears.
   void connect(StripView &v, CallControls &calls, CtiRequestClient &cti, LoginSequence &login,
                PartnerLinks &partners, ConsoleDial &dial, QTimer *autoWait);
 
@@ -65,6 +66,7 @@ class ConsoleAux {
   std::function<QWidget *()> m_owner;
   std::function<void(const QString &)> m_log;
   std::function<void()> m_openSettings, m_openCallServer;
+  std::function<void(const QString &)> m_setModeText;  // the call controls'
   QPointer<TfrmMainLog_MV36> m_mainLog;
   HistoryViews m_panelViews;
   bool m_panelOpen = false;

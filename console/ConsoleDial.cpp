@@ -19,6 +19,8 @@ void ConsoleDial::connect(CallControls &calls, EventDispatch &d, CtiRequestClien
     // A refused caller ID would present the wrong number: nothing is dialled.
     if (client->CTI_MQ_SetCallerID(cid) == 1) client->CTI_MQ_Makecall(number, 4, true, 3);
   };
+  CallControls *controls = &calls;
+  m_links.setModeText = [controls](const QString &mode) { controls->setModeText(mode); };
   CallHooks &c = calls.hooks();
   c.extensionTree = [this] { return extensionTree(); };
   c.dialDialog = [this](const QString &preset) { return dialDialog(preset); };
@@ -55,6 +57,8 @@ bool ConsoleDial::extensionTree() {
   };
   links.changeState = [cti](int s) { return cti ? cti->CTI_MQ_AgentChangeState(s) : -1; };
   links.historyOpen = m_links.historyOpen;
+  links.setModeText = m_links.setModeText;
+  links.beginClose = m_links.beginClose;
   QWidget *owner = m_owner ? m_owner->window() : nullptr;
   auto *dlg = new TfrmExtension_MakeCall_MV36(m_state, std::move(links), owner);
   m_extension = dlg;
@@ -71,6 +75,7 @@ bool ConsoleDial::dialDialog(const QString &presetCid) {
   links.dataModule = m_links.dataModule ? m_links.dataModule() : nullptr;
   links.consoleGeometry = m_links.consoleGeometry;
   links.historyOpen = m_links.historyOpen;
+  links.setModeText = m_links.setModeText;
   links.textUnderPointer = m_links.textUnderPointer;
   QWidget *owner = m_owner ? m_owner->window() : nullptr;
   auto *dlg = new TfrmMakeCall_MV36(m_state, std::move(links), owner);

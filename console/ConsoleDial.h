@@ -34,6 +34,9 @@ class ConsoleDial {
     // The strip's redial: the console's caller-ID and make-call commands.
     std::function<void(const QString &number, const QString &cid)> placeCall;
     std::function<CtiRequestClient *()> cti;  // the console's request client
+    // The call controls' mode text, which the dial dialogs clear at close.
+    std::function<void(const QString &)> setModeText;
+    std::function<void()> beginClose;  // the login sequence's closing flag
   };
 
   ConsoleDial(ConsoleState &state, QWidget *owner, Links links);

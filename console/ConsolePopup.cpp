@@ -21,8 +21,10 @@ ConsolePopup::~ConsolePopup() { delete m_spare.data(); }
 void ConsolePopup::connect(CallControls &calls, EventDispatch &d, PartnerLinks &partners) {
   PartnerLinks *links = &partners;
   m_bridge = [links] { return links->bridgeWindow(); };
+  m_pendingPacket = [links](const QString &packet) { links->sends().setPendingPacket(packet); };
   calls.hooks().closePopup = [this] { return closeNewest(); };
   d.hooks().ringPopup = [this](const RingPopupData &p) { open(p); };
+  d.hooks().forgetMap = [this] { TfrmRingPopup_MV36::forgetMap(m_state); };
 }
 
 void ConsolePopup::prepareSpare() {
@@ -38,6 +40,9 @@ TfrmRingPopup_MV36 *ConsolePopup::open(const RingPopupData &d) {
   links.log = m_log;
   links.dataModule = m_dataModule ? m_dataModule() : nullptr;
   links.bridgeWindow = [this] { return m_bridge ? m_bridge() : HWND(0); };
+  links.setPendingPacket = [this](const QString &packet) {
+    if (m_pendingPacket) m_pendingPacket(packet);
+  };
   links.closed = [this](TfrmRingPopup_MV36 *p) {
     // Only the newest is the console's; an older one closing leaves it.
     if (m_newest == p) m_newest.clear();

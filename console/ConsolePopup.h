@@ -45,6 +45,7 @@ class ConsolePopup {
   QPointer<QWidget> m_owner;
   std::function<void(const QString &)> m_log;
   std::function<HWND()> m_bridge;
+  std::function<void(const QString &)> m_pendingPacket;  // the partners' call-server sends
   std::function<TdmMySql_MV36 *()> m_dataModule;
   QPointer<TfrmRingPopup_MV36> m_newest;
 

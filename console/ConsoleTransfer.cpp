@@ -50,6 +50,9 @@ TfrmCTITransfer_MV36::Links ConsoleTransfer::links(std::shared_ptr<TransferChoic
     if (CallControls *c = calls()) c->bAgent_HangupClick();
   };
   l.callLogPanelOpen = m_deps.callLogPanelOpen;
+  l.setModeText = [calls](const QString &mode) {
+    if (CallControls *c = calls()) c->setModeText(mode);
+  };
   QPointer<QWidget> console = m_deps.console;
   l.consoleRect = [console] {
     if (!console) return QRect();

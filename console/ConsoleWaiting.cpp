@@ -1,5 +1,6 @@
 #include "console/ConsoleWaiting.h"
 
+#include "console/CallControls.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 
@@ -9,7 +10,9 @@ ConsoleWaiting::ConsoleWaiting(ConsoleState &state, QWidget *console, CtiRequest
                                std::function<void(const QString &)> log)
     : m_state(state), m_console(console), m_cti(cti), m_log(std::move(log)) {}
 
-void ConsoleWaiting::connect(EventDispatch &d) {
+void ConsoleWaiting::connect(EventDispatch &d, CallControls &calls) {
+  CallControls *controls = &calls;
+  m_setModeText = [controls](const QString &mode) { controls->setModeText(mode); };
   d.hooks().closeWaitingDialog = [this] { close(); };
   d.hooks().showWaitingDialog = [this](const QList<WaitingCustomerRow> &rows, int calls) {
     show(rows, calls);
@@ -38,6 +41,7 @@ void ConsoleWaiting::show(const QList<InterceptRow> &rows, int calls) {
       if (m_dialog == d) m_dialog = nullptr;
     };
     l.draw = m_draw;
+    l.setModeText = m_setModeText;
     // Owned by the application's main window: the console's top-level window.
     m_dialog = new TfrmIntercept_MV36(m_state, l, m_console ? m_console->window() : nullptr);
   }

@@ -13,6 +13,7 @@ namespace qv {
 
 class CtiRequestClient;
 class EventDispatch;
+class CallControls;
 
 class ConsoleWaiting {
  public:
@@ -22,8 +23,9 @@ class ConsoleWaiting {
   ConsoleWaiting(const ConsoleWaiting &) = delete;
   ConsoleWaiting &operator=(const ConsoleWaiting &) = delete;
 
-  // The queue information shows and closes the dialog.
-  void connect(EventDispatch &d);
+  // The queue information shows and closes the dialog; a pick-up sets the
+  // call controls' mode text.
+  void connect(EventDispatch &d, CallControls &calls);
 
   // Fills the dialog (creating it when needed) and shows it if hidden.
   void show(const QList<InterceptRow> &rows, int calls);
@@ -39,6 +41,7 @@ class ConsoleWaiting {
   CtiRequestClient &m_cti;
   std::function<void(const QString &)> m_log;
   std::function<int()> m_draw;
+  std::function<void(const QString &)> m_setModeText;
   QPointer<TfrmIntercept_MV36> m_dialog;
 };
 

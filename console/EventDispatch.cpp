@@ -199,7 +199,7 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
   log(QStringLiteral("[EVENT]전화가 왔습니다!!!!"));
   // A new call: its end is still to be processed, answered or not.
   m_state.hangupHandled = false;
-  m_state.modeText.clear();
+  m_calls.setModeText({});
   m_timers.autoWait->stop();
 
   QString ani = strANI, dnis = strDNIS;
@@ -251,7 +251,7 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
 
   if (m_state.settings.personCallServer) m_hooks.callServers(ani, dnis, call.serviceNo);
 
-  m_state.mapOpened = false;
+  if (m_hooks.forgetMap) m_hooks.forgetMap();
   if (!strCallID.isEmpty() && m_state.settings.callPopup) {
     log(QStringLiteral("[EVENT]Popup 시작..!!!!"));
     openPopup(true, strUserData);

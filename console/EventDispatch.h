@@ -124,6 +124,8 @@ struct DispatchHooks {
   std::function<void()> closeWaitingDialog;  // if open
   std::function<void(const QList<WaitingCustomerRow> &rows, int calls)> showWaitingDialog;
   std::function<void(const RingPopupData &)> ringPopup;
+  // A ring: no map viewer is open for the new call (the popups keep that flag).
+  std::function<void()> forgetMap;
   std::function<void(const QString &ani, const QString &dnis, const QString &serviceNo)>
       callServers;  // partner call servers chosen by the CID-server text
   std::function<bool()> dialDialogOpen;

@@ -268,7 +268,7 @@ int LoginSequence::fAgent_Login(const QString &sLogin_ID, const QString &sLogin_
   if (callServer && m_hooks.createBridge) m_hooks.createBridge();
 
   // 12. A login from the host replaces whatever automatic attempt was pending.
-  m_state.mapOpened = false;
+  if (m_hooks.forgetMap) m_hooks.forgetMap();
   m_state.closing = false;
   l.stopFlag = false;
   m_timers.mqFail->stop();
@@ -609,6 +609,10 @@ void LoginSequence::setRestoreState(int code) {
 
 void LoginSequence::beginClose() {
   m_state.closing = true;
+}
+
+void LoginSequence::setQueueAlarmFound(bool exists) {
+  m_state.queueAlarmFileExists = exists;
 }
 
 void LoginSequence::linkClosed() {

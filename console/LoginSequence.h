@@ -84,6 +84,7 @@ struct LoginHooks {
   std::function<void()> createBridge;  // call-server bridge, unless it exists
   std::function<void(const QStringList &)> setQueueLines;   // lbMonitor
   std::function<void()> stopAutoWait;                       // timeAutoWait
+  std::function<void()> forgetMap;  // no map viewer open (the popups keep that flag)
   // Notifications: WM_USER + code with a text, to the control and to the two
   // views beside the console.
   std::function<LRESULT(unsigned code, const QString &text)> hostNotify;
@@ -132,6 +133,8 @@ class LoginSequence : public QObject {
   // FunClose: the console is closing; then the link is down.
   void beginClose();
   void linkClosed();
+  // Whether the queue alarm's file exists, after the settings saved another.
+  void setQueueAlarmFound(bool exists);
 
   // The data module the database stage runs on (the control's); without one
   // the sequence makes its own.

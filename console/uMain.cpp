@@ -131,6 +131,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   login.recoveryClose = [this] { return closeConsole(CloseKind::Recovery); };
   login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
   login.stopAutoWait = [this] { timeAutoWait->stop(); };
+  login.forgetMap = [this] { TfrmRingPopup_MV36::forgetMap(m_state); };
   login.hostNotify = hostNotify;
   login.viewsNotify = [this](unsigned code, const QString &text) {
     for (HWND h : {hLogView_Handle, hStateBoard_Handle})
@@ -145,6 +146,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   SettingHooks st;
   st.consolePosition = [this] { return pos(); };
   st.loadQueueAlarm = [this](const QString &file) { m_view->loadQueueAlarm(file); };
+  st.queueAlarmFound = [this](bool exists) { m_login->setQueueAlarmFound(exists); };
   st.infoBox = [this] { bInfoClick(); };
   st.callServer = [this] { pmCallServerClick(); };
   st.log = log;
@@ -152,6 +154,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   ConsoleDial::Links dl;
   dl.log = log;
   dl.dataModule = dataModule;
+  dl.beginClose = [this] { m_login->beginClose(); };
   // The strip where it is on the screen (it sits inside the host's window):
   // the dial information windows go just beside it.
   dl.consoleGeometry = [this] { return QRect(mapToGlobal(QPoint(0, 0)), size()); };
@@ -190,7 +193,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   m_popup->connect(*m_calls, *m_dispatch, *m_partners);
   m_dial->connect(*m_calls, *m_dispatch, *m_cti);
   m_transfer->connect(*m_calls, *m_view);
-  m_waiting->connect(*m_dispatch);
+  m_waiting->connect(*m_dispatch, *m_calls);
   m_aux->connect(*m_view, *m_calls, *m_cti, *m_login, *m_partners, *m_dial, timeAutoWait);
   m_setting->connect(*m_aux);
 

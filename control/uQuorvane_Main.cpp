@@ -144,6 +144,8 @@ HRESULT TaxQuorvane_Main::Agent_Init() {
   frmCTI_Agent_State->setMakeCall([console](const QString &number, int mode) {
     console->calls().Agent_MakeCall_MV36(number, mode);
   });
+  frmCTI_Agent_State->setModeText(
+      [console](const QString &mode) { console->calls().setModeText(mode); });
   // "돌려주기" opens the transfer dialog preset to the colleague; the routing
   // question belongs to the strip's transfer button only.
   frmCTI_Agent_State->setTransferDialog([console](const QString &exten, const QString &cid) {

@@ -653,7 +653,8 @@ void TfrmCTITransfer_MV36::FormClose() {
   if (m_closing) return;
   m_closing = true;
   Timer_wait->stop();
-  if (!(m_links.callLogPanelOpen && m_links.callLogPanelOpen())) m_state.modeText.clear();
+  if (!(m_links.callLogPanelOpen && m_links.callLogPanelOpen()) && m_links.setModeText)
+    m_links.setModeText({});
   Reg_WriteInteger(REG_LOCATION, QStringLiteral("Transfer_CallX"), y());
   Reg_WriteInteger(REG_LOCATION, QStringLiteral("Transfer_CallY"), x());
   Reg_WriteString(REG_LOCATION, QStringLiteral("Transfer_CallOption"), QStringLiteral("2"));

@@ -62,6 +62,8 @@ class TfrmCTITransfer_MV36 : public QDialog {
     std::function<void()> hangup;                        // bAgent_HangupClick
     std::function<bool()> cidEditable;                   // caller-ID edit switch
     std::function<bool()> callLogPanelOpen;              // the console's history panel
+    // The console's mode text, which its call controls keep (cleared at close).
+    std::function<void(const QString &)> setModeText;
     std::function<QRect()> consoleRect;                  // the console on the screen
     std::function<void(TfrmCTITransfer_MV36 *)> closed;  // clears the console's reference
   };

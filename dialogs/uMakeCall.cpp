@@ -680,7 +680,8 @@ void TfrmMakeCall_MV36::done(int r) {
 }
 
 void TfrmMakeCall_MV36::FormCloseQuery() {
-  if (!(m_links.historyOpen && m_links.historyOpen())) m_state.modeText.clear();
+  if (!(m_links.historyOpen && m_links.historyOpen()) && m_links.setModeText)
+    m_links.setModeText({});
 }
 
 void TfrmMakeCall_MV36::FormClose() {

@@ -66,6 +66,8 @@ class TfrmMakeCall_MV36 : public QDialog, public MessageTarget {
     TdmMySql_MV36 *dataModule = nullptr;       // fills the caller-ID drop-down
     std::function<QRect()> consoleGeometry;    // the console window, for placement
     std::function<bool()> historyOpen;         // the console's call-history panel is open
+    // The console's mode text, which its call controls keep (cleared at close).
+    std::function<void(const QString &)> setModeText;
     // Text of the window under the mouse cursor (take-number mode 2).
     std::function<QString()> textUnderPointer;
     std::function<void(TfrmMakeCall_MV36 *)> closed;  // clears the console's reference

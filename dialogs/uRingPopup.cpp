@@ -652,7 +652,7 @@ void TfrmRingPopup_MV36::bOKClick() {
 
 void TfrmRingPopup_MV36::Call_Data_SEND() {
   const QString packet = Call_Data_Packet(eANI->text(), eDNIS->text(), eServiceNo->text());
-  m_state.popup.pendingPacket = packet;
+  if (m_links.setPendingPacket) m_links.setPendingPacket(packet);
   const HWND bridge = m_links.bridgeWindow ? m_links.bridgeWindow() : 0;
   if (!qv::isWindow(bridge)) {
     messageBox(QStringLiteral("콜서버에 정보 전달시 오류 발생!!!!") +

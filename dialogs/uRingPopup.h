@@ -86,6 +86,8 @@ class TfrmRingPopup_MV36 : public QWidget {
     std::function<void(const QString &)> log;          // the console log (ShowListBox)
     TdmMySql_MV36 *dataModule = nullptr;               // saves the memo
     std::function<HWND()> bridgeWindow;                // the call-server bridge's window, 0 if none
+    // Leaves the packet for the bridge (the console's call-server sends keep it).
+    std::function<void(const QString &)> setPendingPacket;
     std::function<void(TfrmRingPopup_MV36 *)> closed;  // clears the console's reference
   };
 
@@ -133,6 +135,9 @@ class TfrmRingPopup_MV36 : public QWidget {
   void prepare();
   void setLinks(Links links) { m_links = std::move(links); }
   void FormCreate();
+  // A new call or a new login: no map viewer is open for it yet. The map
+  // flags of ConsoleState are written only by the popups; the others ask here.
+  static void forgetMap(ConsoleState &state) { state.mapOpened = false; }
 
   void Init_Grid();
   int SELECT_Tb_buz_contact_info(const QString &dnis);

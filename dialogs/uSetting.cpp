@@ -449,7 +449,7 @@ void TfrmSetting_MV36::bBell_SaveClick() {
     Reg_WriteString(SOUND_FILE, QStringLiteral("QUEUE_ALARM_RING_FILE"), eSoundFile->text());
     s.queueAlarmFile = eSoundFile->text();
     if (m_hooks.loadQueueAlarm) m_hooks.loadQueueAlarm(s.queueAlarmFile);
-    m_state.queueAlarmFileExists = QFileInfo::exists(s.queueAlarmFile);
+    if (m_hooks.queueAlarmFound) m_hooks.queueAlarmFound(QFileInfo::exists(s.queueAlarmFile));
   } else {
     // The stored file name stays for the next time the sound is turned on.
     s.queueAlarmRing = false;

@@ -45,6 +45,8 @@ void Remote_Support_Run(const QString &appFolder);
 struct SettingHooks {
   std::function<QPoint()> consolePosition;              // the console window's left, top
   std::function<void(const QString &)> loadQueueAlarm;  // into the console's media player
+  // Whether the saved alarm file exists (the console's login sequence keeps it).
+  std::function<void(bool exists)> queueAlarmFound;
   std::function<void()> infoBox;                        // the console's information box
   std::function<void()> callServer;                     // the call-server bridge window
   std::function<void(const QString &)> log;             // the console log

@@ -273,12 +273,12 @@ void TfrmCTI_Agent_State::pmExten_CallClick() {
   m_state->dial.showNumber = m_selExtension;
   m_state->dial.dialNumber = m_selExtension;
   m_state->dial.dialCid = m_state->login.exten;
-  m_state->modeText = MODE_MAKECALL_AGENT;
+  if (m_setModeText) m_setModeText(MODE_MAKECALL_AGENT);
   m_makeCall(m_selExtension, 3);
 }
 
 void TfrmCTI_Agent_State::pmTransferClick() {
   if (!m_state) return;
-  m_state->modeText = MODE_MAKECALL_AGENT;
+  if (m_setModeText) m_setModeText(MODE_MAKECALL_AGENT);
   m_transferDialog(m_selExtension, m_state->call.dnis);
 }

@@ -40,6 +40,8 @@ class TfrmCTI_Agent_State : public QWidget, public qv::MessageTarget {
   void setMakeCall(std::function<void(const QString &, int)> makeCall) {
     m_makeCall = std::move(makeCall);
   }
+  // The console's mode text, which its call controls keep.
+  void setModeText(std::function<void(const QString &)> set) { m_setModeText = std::move(set); }
   // Opens the transfer dialog modally with its number box preset to `exten`
   // and its caller-ID box to `cid` (clearing its routing choice first).
   void setTransferDialog(std::function<void(const QString &exten, const QString &cid)> dialog) {
@@ -99,6 +101,7 @@ class TfrmCTI_Agent_State : public QWidget, public qv::MessageTarget {
   std::function<QString()> m_stateCaption;
   std::function<void(const QString &, int)> m_makeCall;
   std::function<void(const QString &, const QString &)> m_transferDialog;
+  std::function<void(const QString &)> m_setModeText;
   std::unique_ptr<qv::ThAgent_State_ZMQ> m_receiver;
   qv::AgentStateTable m_table;
   bool m_active = false;

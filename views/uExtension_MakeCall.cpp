@@ -231,7 +231,7 @@ void TfrmExtension_MakeCall_MV36::InitTreeView() {
   if (result != 1) {
     messageBox(m_links.errorText ? m_links.errorText(result) : QString::number(result),
                QStringLiteral("오류"), MB_OK | MB_ICONWARNING | MB_SYSTEMMODAL);
-    m_state.closing = true;
+    if (m_links.beginClose) m_links.beginClose();
     return;
   }
   TreeView1->clear();
@@ -436,7 +436,8 @@ void TfrmExtension_MakeCall_MV36::done(int r) {
 }
 
 void TfrmExtension_MakeCall_MV36::FormCloseQuery() {
-  if (!(m_links.historyOpen && m_links.historyOpen())) m_state.modeText.clear();
+  if (!(m_links.historyOpen && m_links.historyOpen()) && m_links.setModeText)
+    m_links.setModeText({});
 }
 
 void TfrmExtension_MakeCall_MV36::FormClose() {

@@ -54,6 +54,11 @@ class TfrmExtension_MakeCall_MV36 : public QDialog {
     std::function<int(const QString &agentId, const QString &target)> forceIntercept;
     std::function<int(int state)> changeState;  // CTI_MQ_AgentChangeState
     std::function<bool()> historyOpen;          // the console's call-history panel is open
+    // The console's mode text, which its call controls keep (cleared at close).
+    std::function<void(const QString &)> setModeText;
+    // A refused agent list marks the console as closing (its login sequence
+    // keeps that flag).
+    std::function<void()> beginClose;
     std::function<void(TfrmExtension_MakeCall_MV36 *)> closed;
   };
 

@@ -220,7 +220,7 @@ void TfrmIntercept_MV36::adsg_CIDListButtonClick(int row, int col) {
       const int r = m_links.intercept ? m_links.intercept(customer, m_state.login.agentId, 1) : -9;
       if (r == 1) {
         f.interceptWait = true;
-        m_state.modeText = MODE_INTERCEPT_WAIT;
+        if (m_links.setModeText) m_links.setModeText(MODE_INTERCEPT_WAIT);
       } else {
         f.showWaitingCustomers = true;
         m_keepRequest = true;  // the close below must not take the request back

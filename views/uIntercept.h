@@ -38,6 +38,8 @@ class TfrmIntercept_MV36 : public QWidget {
     std::function<int(const QString &, const QString &, int)> intercept;  // CTI_MQ_Intercept_Qx
     std::function<QRect()> consoleRect;                                   // the console on screen
     std::function<void(TfrmIntercept_MV36 *)> closed;  // clears the console's reference
+    // The console's mode text, which its call controls keep.
+    std::function<void(const QString &)> setModeText;
     // The random draw of 0 to 8 (tests fix it); default: the system's generator.
     std::function<int()> draw;
   };

@@ -117,6 +117,8 @@ struct CallRig {
       waitingShown << rows;
     };
     dispatchHooks.ringPopup = [this](const RingPopupData &p) { popups << p; };
+    // The console's popups keep the map flag; here the rig does.
+    dispatchHooks.forgetMap = [this] { state.mapOpened = false; };
     dispatchHooks.bringToFront = [this] { ++frontCount; };
     dispatchHooks.callServers = [this](const QString &ani, const QString &dnis,
                                        const QString &service) {

@@ -63,6 +63,7 @@ class TestConsoleDial : public QObject {
     links.log = [this](const QString &t) { rig->logs << t; };
     links.consoleGeometry = [this] { return console.frameGeometry(); };
     links.historyOpen = [this] { return historyOpen; };
+    links.setModeText = [this](const QString &m) { rig->calls->setModeText(m); };
     links.placeCall = [this](const QString &number, const QString &cid) {
       rig->cti->CTI_MQ_SetCallerID(cid);
       rig->cti->CTI_MQ_Makecall(number, 4, true, 3);

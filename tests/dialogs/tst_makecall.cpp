@@ -70,6 +70,8 @@ class TestMakeCall : public QObject {
     links.historyOpen = [this] { return m_historyOpen; };
     links.textUnderPointer = [this] { return m_pointerText; };
     links.closed = [this](TfrmMakeCall_MV36 *) { ++m_closedCalls; };
+    // The console's call controls keep the mode text; here the test does.
+    links.setModeText = [this](const QString &m) { m_state.modeText = m; };
     auto *d = new TfrmMakeCall_MV36(m_state, links);
     d->eCID->setText(cid);
     d->show();

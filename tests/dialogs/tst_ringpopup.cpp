@@ -603,6 +603,8 @@ class TestRingPopup : public QObject {
     links.log = [this](const QString &t) { m_log << t; };
     HWND target = 0;
     links.bridgeWindow = [&target] { return target; };
+    // The console's call-server sends keep the packet; here the test does.
+    links.setPendingPacket = [this](const QString &p) { m_state.popup.pendingPacket = p; };
     QPointer<TfrmRingPopup_MV36> p = new TfrmRingPopup_MV36(m_state, links);
     p->eCallID->setText("7700005");
     p->eANI->setText("010-7777-0001");

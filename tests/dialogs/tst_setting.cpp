@@ -88,6 +88,8 @@ class TestSetting : public QObject {
     SettingHooks h;
     h.consolePosition = [this] { return m_consolePos; };
     h.loadQueueAlarm = [this](const QString &f) { m_loaded << f; };
+    // The console's login sequence keeps the flag; here the test does.
+    h.queueAlarmFound = [this](bool exists) { m_state.queueAlarmFileExists = exists; };
     h.infoBox = [this] { ++m_infos; };
     h.callServer = [this] { ++m_callServers; };
     auto *d = new TfrmSetting_MV36(m_state, std::move(h));

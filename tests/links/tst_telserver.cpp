@@ -453,6 +453,8 @@ void TstTelServer::popupSendReachesTheTaviPort() {
   QStringList logs;
   links.log = [&](const QString &t) { logs << t; };
   links.bridgeWindow = [this] { return bridge->handle(); };
+  // The console's call-server sends keep the packet; here the test does.
+  links.setPendingPacket = [this](const QString &p) { state->popup.pendingPacket = p; };
   auto *p = new TfrmRingPopup_MV36(*state, links);
   p->setAttribute(Qt::WA_DeleteOnClose);
   p->eANI->setText("010-7777-0001");

@@ -51,6 +51,8 @@ struct Rig {
     board.setAgentDirectory(dir.get());
     board.setStateCaption([this] { return caption; });
     board.setMakeCall([this](const QString &n, int mode) { calls.append({n, mode}); });
+    // The console's call controls keep the mode text; here the rig does.
+    board.setModeText([this](const QString &m) { state.modeText = m; });
     board.resize(608, 252);
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));

@@ -83,6 +83,9 @@ class TestExtensionMakeCall : public QObject {
       return cti->CTI_MQ_ForceIntercept(id, t);
     };
     l.changeState = [cti](int s) { return cti->CTI_MQ_AgentChangeState(s); };
+    l.setModeText = [this](const QString &m) { rig->calls->setModeText(m); };
+    // The console's login sequence keeps the closing flag; here the rig does.
+    l.beginClose = [this] { rig->state.closing = true; };
     return l;
   }
 
@@ -481,6 +484,7 @@ class TestExtensionMakeCall : public QObject {
     cl.log = [this](const QString &t) { log << t; };
     cl.dataModule = [this] { return dm.get(); };
     cl.cti = [this] { return rig->cti.get(); };
+    cl.setModeText = [this](const QString &m) { rig->calls->setModeText(m); };
     ConsoleDial windows(rig->state, &console, cl);
     rig->callHooks.extensionTree = [&] { return windows.extensionTree(); };
     rig->rebuild();

@@ -73,6 +73,7 @@ class TestIntercept : public QObject {
                                                [this](const QString &t) { rig->logs << t; });
     draw = 0;
     waiting->setDraw([this] { return draw; });
+    waiting->connect(*rig->dispatch, *rig->calls);
     auto dir = std::make_shared<TMyCollection>();
     dir->AddParameter("5001", "0215881001", "15881001", "대리운전 본사", "", "N", "", 0x00FFFF, "0",
                       "1001");
