@@ -4,8 +4,6 @@
 #include <QCursor>
 #include <QListWidget>
 #include <QPushButton>
-#include <QGuiApplication>
-#include <QThread>
 #include <QTimer>
 #include <exception>
 
@@ -393,26 +391,12 @@ int CallControls::fMake_Call(const QString &sCaller_Id, const QString &sDnis_Id)
 
 void CallControls::bAgent_TransferClick() {
   m_state.modeText = MODE_MAKECALL_AGENT;
-  TransferChoice choice;
-  {
-    const DialogScope scope(m_dialogDepth);
-    choice = m_hooks.transferDialog();
-  }
-  if (!choice.routingChosen) return;
-  QThread::msleep(m_transferPauseMs);
-  m_cti.CTI_MQ_AgentChangeState(15);
-  const QString text =
-      QStringLiteral("고객 전화번호 \"%1\" 를 항상 \"%2\" (쪽)으로 Call 라우팅 하시겠습니까?")
-          .arg(m_state.call.ani, choice.branchName);
-  if (messageBox(text, QStringLiteral("Call 라우팅 저장 안내"),
-                 MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL) == IDYES) {
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    if (m_hooks.storeRouting)
-      m_hooks.storeRouting(m_state.call.mainNo, m_state.call.ani, m_state.login.agentId,
-                           choice.branchCode);
-    QGuiApplication::restoreOverrideCursor();
-  }
-  m_cti.CTI_MQ_AgentChangeState(3);
+  if (m_hooks.transfer) m_hooks.transfer();
+}
+
+void CallControls::runDialog(const std::function<void()> &dialog) {
+  const DialogScope scope(m_dialogDepth);
+  dialog();
 }
 
 void CallControls::Hotimage_Visible(int iOption) {

@@ -84,12 +84,9 @@ struct CallHooks {
   std::function<bool(const QString &presetCid)> dialDialog;
   // Extension dial tree (mode 2), modal; true when the agent dialled.
   std::function<bool()> extensionTree;
-  // Transfer dialog, modal.
-  std::function<TransferChoice()> transferDialog;
-  // Stores the customer's routing (service main number, customer, agent, branch).
-  std::function<void(const QString &mainNo, const QString &customer, const QString &agent,
-                     int branchCode)>
-      storeRouting;
+  // The strip's "호전환": the transfer dialog and the routing question after
+  // it belong to the transfer (ConsoleTransfer); the controls only forward.
+  std::function<void()> transfer;
   // Dial information window with its caption, dialled number and caller ID.
   std::function<void(const QString &caption, const QString &number, const QString &cid)>
       showDialInfo;
@@ -154,8 +151,9 @@ class CallControls : public QObject {
   void timeAutoWaitTimer();
   void timeManual_StateTimer();
 
-  // Milliseconds waited between the transfer dialog and the routing question.
-  void setTransferPauseMs(int ms) { m_transferPauseMs = ms; }
+  // Runs a modal dialog of another part (the transfer's) as one of these
+  // controls' dialogs: dialling() holds while it is open.
+  void runDialog(const std::function<void()> &dialog);
 
   // A dial or transfer dialog of these controls is open: no second one may
   // start from inside it.
@@ -178,7 +176,6 @@ class CallControls : public QObject {
   CtiRequestClient &m_cti;
   CallTimers m_timers;
   CallHooks m_hooks;
-  int m_transferPauseMs = 500;
   int m_dialogDepth = 0;  // modal dial and transfer dialogs running
 };
 

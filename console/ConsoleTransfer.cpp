@@ -1,12 +1,15 @@
 #include "console/ConsoleTransfer.h"
 
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QThread>
 #include <memory>
 
 #include "console/CtiRequestClient.h"
 #include "console/StripView.h"
 #include "data/uDB_Query.h"
+#include "platform/msgbox.h"
 
 namespace qv {
 
@@ -14,18 +17,51 @@ ConsoleTransfer::ConsoleTransfer(ConsoleState &state, Deps deps)
     : m_state(state), m_deps(std::move(deps)) {}
 
 void ConsoleTransfer::connect(CallControls &calls, StripView &v) {
-  CallControls *controls = &calls;
-  m_deps.calls = [controls] { return controls; };
   QTabWidget *panel2 = v.Panel2;
   m_deps.callLogPanelOpen = [panel2] { return panel2 && panel2->isVisible(); };
-  calls.hooks().transferDialog = [this] { return open(); };
-  calls.hooks().storeRouting = [this](const QString &mainNo, const QString &customer,
-                                      const QString &agent, int branchCode) {
-    // In the order the transfer names them: main number, customer, agent, branch, "3".
-    if (TdmMySql_MV36 *dm = m_deps.dataModule ? m_deps.dataModule() : nullptr)
-      dm->SELECT_INSERT_UPDATE_tb_buz_customer_info(mainNo, customer, agent, branchCode,
-                                                     QStringLiteral("3"));
-  };
+  connect(calls);
+}
+
+void ConsoleTransfer::connect(CallControls &calls) {
+  CallControls *controls = &calls;
+  m_deps.calls = [controls] { return controls; };
+  calls.hooks().transfer = [this] { transfer(); };
+}
+
+void ConsoleTransfer::transfer() {
+  CallControls *calls = m_deps.calls ? m_deps.calls() : nullptr;
+  TransferChoice choice;
+  const auto dialog = [this, &choice] { choice = m_deps.dialog ? m_deps.dialog() : open(); };
+  if (calls)
+    calls->runDialog(dialog);
+  else
+    dialog();
+  if (!choice.routingChosen) return;
+  QThread::msleep(m_pauseMs);
+  m_deps.cti->CTI_MQ_AgentChangeState(15);
+  const QString text =
+      QStringLiteral("고객 전화번호 \"%1\" 를 항상 \"%2\" (쪽)으로 Call 라우팅 하시겠습니까?")
+          .arg(m_state.call.ani, choice.branchName);
+  if (messageBox(text, QStringLiteral("Call 라우팅 저장 안내"),
+                 MB_YESNO | MB_ICONQUESTION | MB_SYSTEMMODAL) == IDYES) {
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    storeRouting(m_state.call.mainNo, m_state.call.ani, m_state.login.agentId,
+                 choice.branchCode);
+    QGuiApplication::restoreOverrideCursor();
+  }
+  m_deps.cti->CTI_MQ_AgentChangeState(3);
+}
+
+void ConsoleTransfer::storeRouting(const QString &mainNo, const QString &customer,
+                                   const QString &agent, int branchCode) {
+  if (m_deps.storeRouting) {
+    m_deps.storeRouting(mainNo, customer, agent, branchCode);
+    return;
+  }
+  // In the order the transfer names them: main number, customer, agent, branch, "3".
+  if (TdmMySql_MV36 *dm = m_deps.dataModule ? m_deps.dataModule() : nullptr)
+    dm->SELECT_INSERT_UPDATE_tb_buz_customer_info(mainNo, customer, agent, branchCode,
+                                                   QStringLiteral("3"));
 }
 
 TfrmCTITransfer_MV36::Links ConsoleTransfer::links(std::shared_ptr<TransferChoice> choice) {

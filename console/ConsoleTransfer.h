@@ -1,7 +1,7 @@
 #pragma once
-// Opens the transfer dialog for the console: from the strip's "호전환" (the
-// routing question follows in the call controls) and from the state board's
-// "돌려주기" (preset to the colleague). The dialog is modal and frees itself;
+// Opens the transfer dialog for the console: from the strip's "호전환" (with
+// the routing question after it) and from the state board's "돌려주기"
+// (preset to the colleague). The dialog is modal and frees itself;
 // what it leaves for the console is taken when it closes.
 #include <QPointer>
 #include <QString>
@@ -28,13 +28,29 @@ class ConsoleTransfer {
     std::function<TdmMySql_MV36 *()> dataModule;
     std::function<void(const QString &)> log;
     std::function<bool()> callLogPanelOpen;
+    // Stand-in for the dialog in the strip's transfer; open() when empty.
+    std::function<TransferChoice()> dialog;
+    // Stores the customer's routing (service main number, customer, agent,
+    // branch); the data module's procedure when empty.
+    std::function<void(const QString &mainNo, const QString &customer, const QString &agent,
+                       int branchCode)>
+        storeRouting;
   };
   ConsoleTransfer(ConsoleState &state, Deps deps);
 
-  // The strip's "호전환" opens the dialog through the call controls, which
-  // then store the routing branch chosen in it; the dialog's hold and
-  // hang-up are theirs, and it sits beside the strip's call-log panel.
+  // The strip's "호전환" reaches transfer() through the call controls; the
+  // dialog's hold and hang-up are theirs, and it sits beside the strip's
+  // call-log panel.
   void connect(CallControls &calls, StripView &v);
+  // Without a strip: only the call controls' "호전환".
+  void connect(CallControls &calls);
+
+  // The strip's transfer: the dialog, then (a routing branch chosen in it)
+  // the question whether to store that branch for the customer, with the
+  // agent's state 15 around it.
+  void transfer();
+  // Milliseconds waited between the dialog and the routing question.
+  void setPauseMs(int ms) { m_pauseMs = ms; }
 
   // Creates the dialog (bShowOption set, number and caller ID preset when
   // given), shows it modally and returns the routing choice it left.
@@ -48,10 +64,13 @@ class ConsoleTransfer {
 
  private:
   TfrmCTITransfer_MV36::Links links(std::shared_ptr<TransferChoice> choice);
+  void storeRouting(const QString &mainNo, const QString &customer, const QString &agent,
+                    int branchCode);
 
   ConsoleState &m_state;
   Deps m_deps;
   QPointer<TfrmCTITransfer_MV36> m_dialog;
+  int m_pauseMs = 500;
 };
 
 }  // namespace qv

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "console/CallControls.h"
+#include "console/ConsoleTransfer.h"
 #include "console/CtiRequestClient.h"
 #include "console/EventDispatch.h"
 #include "data/uDB_Query.h"
@@ -51,7 +52,11 @@ struct CallRig {
 
   CallHooks callHooks;
   DispatchHooks dispatchHooks;
+  // The transfer's dialog and routing store, for the rig's ConsoleTransfer.
+  std::function<TransferChoice()> transferDialog;
+  std::function<void(const QString &, const QString &, const QString &, int)> storeRouting;
   std::unique_ptr<CallControls> calls;
+  std::unique_ptr<ConsoleTransfer> transfer;
   std::unique_ptr<EventDispatch> dispatch;
 
   CallRig() {
@@ -78,7 +83,7 @@ struct CallRig {
       dialogs << QStringLiteral("tree");
       return false;
     };
-    callHooks.transferDialog = [this] {
+    transferDialog = [this] {
       dialogs << QStringLiteral("transfer");
       return TransferChoice{};
     };
@@ -164,7 +169,16 @@ struct CallRig {
     dispatch.reset();
     calls = std::make_unique<CallControls>(
         state, *cti, CallTimers{&autoAnswer, &ringing, &autoWait, &manualState}, callHooks);
-    calls->setTransferPauseMs(0);
+    ConsoleTransfer::Deps td;
+    td.cti = cti.get();
+    td.dialog = [this] { return transferDialog ? transferDialog() : TransferChoice{}; };
+    td.storeRouting = [this](const QString &mainNo, const QString &customer,
+                             const QString &agent, int branch) {
+      if (storeRouting) storeRouting(mainNo, customer, agent, branch);
+    };
+    transfer = std::make_unique<ConsoleTransfer>(state, std::move(td));
+    transfer->connect(*calls);
+    transfer->setPauseMs(0);
     dispatch = std::make_unique<EventDispatch>(
         state, *calls, CallTimers{&autoAnswer, &ringing, &autoWait, &manualState}, dispatchHooks);
   }

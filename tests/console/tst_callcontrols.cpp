@@ -722,8 +722,8 @@ class TestCallControls : public QObject {
     QFETCH(QStringList, sent);
     QFETCH(bool, stored);
     QStringList routing;
-    rig->callHooks.transferDialog = [&] { return TransferChoice{chosen, "강남지점", 12}; };
-    rig->callHooks.storeRouting = [&](const QString &main, const QString &customer,
+    rig->transferDialog = [&] { return TransferChoice{chosen, "강남지점", 12}; };
+    rig->storeRouting = [&](const QString &main, const QString &customer,
                                       const QString &agent, int branch) {
       routing << main << customer << agent << QString::number(branch);
     };

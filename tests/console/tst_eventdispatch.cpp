@@ -1014,7 +1014,7 @@ class TestEventDispatch : public QObject {
       press();
       return false;
     };
-    rig->callHooks.transferDialog = [&] {
+    rig->transferDialog = [&] {
       rig->dialogs << "transfer";
       press();
       return TransferChoice{};
