@@ -45,6 +45,8 @@ struct LoginData {
 
 // Current-call values, set before a host notification is sent. They stay
 // until the next ring whose dialled number matches a service.
+// Only the event dispatch writes them; the incoming-call popup sets the
+// service it found through EventDispatch::setCallService.
 struct CurrentCall {
   QString callId, ani, dnis, serviceNo;
   QString mainNo, dbRouting, cidServer, appLink;

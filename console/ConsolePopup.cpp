@@ -25,6 +25,11 @@ void ConsolePopup::connect(CallControls &calls, EventDispatch &d, PartnerLinks &
   calls.hooks().closePopup = [this] { return closeNewest(); };
   d.hooks().ringPopup = [this](const RingPopupData &p) { open(p); };
   d.hooks().forgetMap = [this] { TfrmRingPopup_MV36::forgetMap(m_state); };
+  EventDispatch *dispatch = &d;
+  m_callService = [dispatch](const QString &serviceNo, const QString &mainNo,
+                             const QString &dbRouting, const QString &cidServer) {
+    dispatch->setCallService(serviceNo, mainNo, dbRouting, cidServer);
+  };
 }
 
 void ConsolePopup::prepareSpare() {
@@ -42,6 +47,10 @@ TfrmRingPopup_MV36 *ConsolePopup::open(const RingPopupData &d) {
   links.bridgeWindow = [this] { return m_bridge ? m_bridge() : HWND(0); };
   links.setPendingPacket = [this](const QString &packet) {
     if (m_pendingPacket) m_pendingPacket(packet);
+  };
+  links.setCallService = [this](const QString &serviceNo, const QString &mainNo,
+                                const QString &dbRouting, const QString &cidServer) {
+    if (m_callService) m_callService(serviceNo, mainNo, dbRouting, cidServer);
   };
   links.closed = [this](TfrmRingPopup_MV36 *p) {
     // Only the newest is the console's; an older one closing leaves it.

@@ -143,6 +143,16 @@ class EventDispatch : public QObject {
 
   // The parts whose dialogs and links the dispatch reaches set their hooks here.
   DispatchHooks &hooks() { return m_hooks; }
+
+  // The current call's service as the incoming-call popup found it: only the
+  // dispatch writes ConsoleState::call; the popup sets it here.
+  void setCallService(const QString &serviceNo, const QString &mainNo, const QString &dbRouting,
+                      const QString &cidServer) {
+    m_state.call.serviceNo = serviceNo;
+    m_state.call.mainNo = mainNo;
+    m_state.call.dbRouting = dbRouting;
+    m_state.call.cidServer = cidServer;
+  }
   // The strip's queue list and the queue alarm's player: the dispatch fills
   // and colours the list, hears its double click and plays the alarm.
   void connectStrip(StripView &v);

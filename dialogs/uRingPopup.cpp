@@ -388,11 +388,10 @@ int TfrmRingPopup_MV36::SELECT_Tb_buz_contact_info(const QString &dnis) {
       const db::Row &r = tquery.rows().first();
       eServiceName->setText(cell(r, "buz_name"));
       eServiceNo->setText(cell(r, "service_no"));
-      m_state.call.serviceNo = eServiceNo->text();
-      m_state.call.mainNo = cell(r, "cti_q_exten");
-      m_state.call.dbRouting = cell(r, "db_routing_yn");
       blGuidance->setText(cell(r, "guidance"));
-      m_state.call.cidServer = cell(r, "cid_server");
+      if (m_links.setCallService)
+        m_links.setCallService(eServiceNo->text(), cell(r, "cti_q_exten"), cell(r, "db_routing_yn"),
+                               cell(r, "cid_server"));
       found = 1;
     }
   } else {

@@ -88,6 +88,12 @@ class TfrmRingPopup_MV36 : public QWidget {
     std::function<HWND()> bridgeWindow;                // the call-server bridge's window, 0 if none
     // Leaves the packet for the bridge (the console's call-server sends keep it).
     std::function<void(const QString &)> setPendingPacket;
+    // The service found for the dialled number (the console's event dispatch
+    // keeps the current call): service number, main number, routing flag,
+    // call servers.
+    std::function<void(const QString &serviceNo, const QString &mainNo, const QString &dbRouting,
+                       const QString &cidServer)>
+        setCallService;
     std::function<void(TfrmRingPopup_MV36 *)> closed;  // clears the console's reference
   };
 

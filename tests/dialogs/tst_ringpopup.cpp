@@ -84,6 +84,14 @@ class TestRingPopup : public QObject {
   TfrmRingPopup_MV36 *open(const QString &callId, const QString &ani, const QString &dnis = {},
                            bool ringView = true, int linkPosition = 0) {
     TfrmRingPopup_MV36::Links links;
+    // The console's event dispatch keeps the current call; here the test does.
+    links.setCallService = [this](const QString &serviceNo, const QString &mainNo,
+                                  const QString &dbRouting, const QString &cidServer) {
+      m_state.call.serviceNo = serviceNo;
+      m_state.call.mainNo = mainNo;
+      m_state.call.dbRouting = dbRouting;
+      m_state.call.cidServer = cidServer;
+    };
     links.log = [this](const QString &t) { m_log << t; };
     links.dataModule = m_dm.get();
     links.closed = [this](TfrmRingPopup_MV36 *p) { m_closed << p; };
@@ -458,6 +466,13 @@ class TestRingPopup : public QObject {
     dm.setLogin({"agent01", "demo1234", "DEMO", qv::test::dbHost()});
     dm.setCompanyKey(KEY);
     TfrmRingPopup_MV36::Links links;
+    links.setCallService = [this](const QString &serviceNo, const QString &mainNo,
+                                  const QString &dbRouting, const QString &cidServer) {
+      m_state.call.serviceNo = serviceNo;
+      m_state.call.mainNo = mainNo;
+      m_state.call.dbRouting = dbRouting;
+      m_state.call.cidServer = cidServer;
+    };
     links.dataModule = &dm;
     links.log = [this](const QString &t) { m_log << t; };
     qv::test::MsgBoxRecorder boxes;
@@ -600,6 +615,13 @@ class TestRingPopup : public QObject {
     m_state.settings.personCallServer = true;
     FakeBridge bridge;
     TfrmRingPopup_MV36::Links links;
+    links.setCallService = [this](const QString &serviceNo, const QString &mainNo,
+                                  const QString &dbRouting, const QString &cidServer) {
+      m_state.call.serviceNo = serviceNo;
+      m_state.call.mainNo = mainNo;
+      m_state.call.dbRouting = dbRouting;
+      m_state.call.cidServer = cidServer;
+    };
     links.log = [this](const QString &t) { m_log << t; };
     HWND target = 0;
     links.bridgeWindow = [&target] { return target; };
