@@ -107,9 +107,13 @@ class tst_battery_db : public QObject {
     QCOMPARE(m_dm->SELECT_System_Info(), 1);
     QCOMPARE(m_dm->Agent_DB_Login(), 1);
     if (memo) {
-      // Not saved, as reported; and saved once the server can take it.
-      QCOMPARE(test::sqlRows(memoSql).first().value(QStringLiteral("con_memo")).toString(),
-               QStringLiteral("before"));
+      // Not saved, as reported, when the save found no connection. A write
+      // that went out on an open connection before its reply timed out may
+      // still run once the server runs again (the agent, told it was not
+      // saved, saves the same text again). Saved once the server can take it.
+      if (!shown.isEmpty())
+        QCOMPARE(test::sqlRows(memoSql).first().value(QStringLiteral("con_memo")).toString(),
+                 QStringLiteral("before"));
       QCOMPARE(test::runOperation(*m_dm, op).result, 1);
       QCOMPARE(test::sqlRows(memoSql).first().value(QStringLiteral("con_memo")).toString(),
                QStringLiteral("x"));
