@@ -15,6 +15,7 @@
 
 #include "common/CtiCodes.h"
 #include "server/cti_sim/CtiSimulator.h"
+#include "tests/cti_sim/SimConfigs.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestHelpers.h"
 
@@ -83,16 +84,10 @@ class tst_access_bus : public QObject {
     QVERIFY(!address.isEmpty());
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
 
-    sim::SimConfig cfg;
     const QList<int> ports = freePortsBelowEphemeral(3);
     QCOMPARE(ports.size(), 3);
-    cfg.requestPorts = {ports[0], ports[1]};
-    cfg.statePort = ports[2];
-    cfg.telephonyPort = -1;
-    // The console takes only 59401 to 59499 as event ports.
-    cfg.eventPortFirst = 59401 + int(QRandomGenerator::global()->bounded(90));
-    cfg.eventPortLast = 59499;
-    cfg.settleMs = 300;
+    sim::SimConfig cfg =
+        simtest::consoleConfig(simtest::consoleEventPortFirst(), {ports[0], ports[1]}, ports[2]);
     cfg.queueIntervalMs = 0;
     cfg.stateIntervalMs = 1000;
     cfg.scenario = QStringLiteral("site");

@@ -21,6 +21,7 @@
 #include "platform/widgets/HotSpotImage.h"
 #include "platform/widgets/TileList.h"
 #include "tests/control/LoginE2E.h"
+#include "tests/cti_sim/SimConfigs.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestHelpers.h"
 
@@ -121,16 +122,10 @@ class tst_keys_e2e : public QObject {
   // The simulator with two colleagues of the fixture database, as the
   // control's settings reach it.
   bool startSim() {
-    sim::SimConfig cfg;
     const QList<int> ports = test::freePortsBelowEphemeral(3);
     if (ports.size() != 3) return false;
-    cfg.requestPorts = {ports[0], ports[1]};
-    cfg.statePort = ports[2];
-    cfg.telephonyPort = -1;
-    // The console takes only 59401 to 59499 as event ports.
-    cfg.eventPortFirst = 59401 + int(QRandomGenerator::global()->bounded(90));
-    cfg.eventPortLast = 59499;
-    cfg.settleMs = 300;
+    sim::SimConfig cfg =
+        simtest::consoleConfig(simtest::consoleEventPortFirst(), {ports[0], ports[1]}, ports[2]);
     cfg.queueIntervalMs = 0;
     cfg.stateIntervalMs = 1000;
     cfg.scenario = QStringLiteral("site");
