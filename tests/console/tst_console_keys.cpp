@@ -2,10 +2,6 @@
 // a ring answered, held (the toggle read back) and hung up, and a state
 // chosen from the state button's menu, each reached by Tab and pressed by
 // Space or Enter; each request is checked at the simulator.
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
-
 #include <QtTest>
 
 #include <QMenu>
@@ -23,6 +19,7 @@
 #include "tests/console/ConsoleOnSim.h"
 #include "tests/cti_sim/SimTestUtil.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/keyboard/XKeyboard.h"
 
 using namespace qv;
 
@@ -30,41 +27,13 @@ namespace {
 
 constexpr xcb_keysym_t TAB = 0xff09, SPACE = 0x20, RETURN = 0xff0d, DOWN = 0xff54;
 
-// A second X client that types, as a keyboard does.
-class Keyboard {
- public:
-  Keyboard() {
-    m_c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(m_c)) return;
-    m_syms = xcb_key_symbols_alloc(m_c);
-  }
-  ~Keyboard() {
-    if (m_syms) xcb_key_symbols_free(m_syms);
-    xcb_disconnect(m_c);
-  }
-  bool ok() const { return m_syms != nullptr; }
-  void press(xcb_keysym_t sym) {
-    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_syms, sym);
-    const xcb_keycode_t k = codes ? codes[0] : 0;
-    free(codes);
-    xcb_test_fake_input(m_c, XCB_KEY_PRESS, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    xcb_test_fake_input(m_c, XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));  // sync
-    QTest::qWait(40);
-  }
-
- private:
-  xcb_connection_t *m_c = nullptr;
-  xcb_key_symbols_t *m_syms = nullptr;
-};
-
 }  // namespace
 
 class TestConsoleKeys : public QObject {
   Q_OBJECT
   std::unique_ptr<sim::CtiSimulator> sim;
   std::unique_ptr<TfrmMain_MV36_Agent> c;
-  std::unique_ptr<Keyboard> kb;
+  std::unique_ptr<test::XKeyboard> kb;
 
   QStringList sent() const { return test::sentTexts(*sim); }
   static QString req(int code, const QString &more = {}) { return test::agentRequest(code, more); }
@@ -89,7 +58,7 @@ class TestConsoleKeys : public QObject {
  private slots:
   void initTestCase() {
     test::isolate();
-    kb = std::make_unique<Keyboard>();
+    kb = std::make_unique<test::XKeyboard>();
     if (!kb->ok()) QSKIP("no X keyboard through XTEST");
   }
 

@@ -154,47 +154,6 @@ inline Acc applicationOf(qint64 pid) {
   return {};
 }
 
-// A session bus of its own with the accessibility bus on it.
-class PrivateA11yBus {
- public:
-  static constexpr const char *LAUNCHER = "/usr/libexec/at-spi-bus-launcher";
-
-  ~PrivateA11yBus() {
-    stop(m_launcher);
-    stop(m_bus);
-  }
-  // The session bus address, empty when it did not start.
-  QString start() {
-    m_bus.start(QStringLiteral("dbus-daemon"),
-                {"--session", "--nofork", "--print-address=1", "--nopidfile"});
-    if (!m_bus.waitForStarted(5000)) return {};
-    if (!QTest::qWaitFor([&] { return m_bus.canReadLine() || !m_bus.waitForReadyRead(100); },
-                         5000) ||
-        !m_bus.canReadLine())
-      return {};
-    m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("DBUS_SESSION_BUS_ADDRESS", m_address);
-    m_launcher.setProcessEnvironment(env);
-    m_launcher.start(QString::fromLatin1(LAUNCHER), {"--launch-immediately"});
-    if (!m_launcher.waitForStarted(5000)) return {};
-    return m_address;
-  }
-
-  static void stop(QProcess &p) {
-    if (p.state() == QProcess::NotRunning) return;
-    p.terminate();
-    if (!p.waitForFinished(3000)) {
-      p.kill();
-      p.waitForFinished(3000);
-    }
-  }
-
- private:
-  QProcess m_bus, m_launcher;
-  QString m_address;
-};
-
 // Events of one type as they arrive (the glib main loop Qt runs delivers
 // them): their source and type.
 class EventLog {

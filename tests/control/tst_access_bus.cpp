@@ -16,6 +16,8 @@
 #include "common/CtiCodes.h"
 #include "server/cti_sim/CtiSimulator.h"
 #include "tests/cti_sim/SimConfigs.h"
+#include "tests/support/A11yBus.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestHelpers.h"
 
@@ -37,7 +39,7 @@ bool isEditable(const Acc &a) {
 class tst_access_bus : public QObject {
   Q_OBJECT
 
-  PrivateA11yBus bus;
+  test::A11yBus bus;
   std::unique_ptr<sim::CtiSimulator> sim;
   QProcess host;
   Acc app;
@@ -79,7 +81,7 @@ class tst_access_bus : public QObject {
  private slots:
   void initTestCase() {
     isolate();
-    if (!QFileInfo::exists(PrivateA11yBus::LAUNCHER)) QSKIP("at-spi2-core is not installed");
+    if (!test::A11yBus::installed()) QSKIP("at-spi2-core is not installed");
     const QString address = bus.start();
     QVERIFY(!address.isEmpty());
     qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
@@ -127,7 +129,7 @@ class tst_access_bus : public QObject {
   void cleanupTestCase() {
     app = Acc();
     stateButton = Acc();
-    PrivateA11yBus::stop(host);
+    test::stopProcess(host);
     sim.reset();
   }
 

@@ -5,10 +5,6 @@
 // menu key open a tile's menu, "내선통화" chosen there by keys; the dial
 // dialog opened by keys, the number typed, Enter. Each call is checked at
 // the simulator.
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
-
 #include <QtTest>
 
 #include <QAction>
@@ -23,6 +19,7 @@
 #include "tests/control/LoginE2E.h"
 #include "tests/cti_sim/SimConfigs.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/keyboard/XKeyboard.h"
 #include "tests/support/TestHelpers.h"
 
 using namespace qv;
@@ -32,43 +29,6 @@ namespace {
 constexpr xcb_keysym_t TAB = 0xff09, RETURN = 0xff0d, DOWN = 0xff54, F10 = 0xffc7,
                        MENU = 0xff67, SHIFT = 0xffe1, CONTROL = 0xffe3, ALT = 0xffe9,
                        SUPER = 0xffeb, SPACE = 0x20;
-
-// A second X client that types, as a keyboard does.
-class Keyboard {
- public:
-  Keyboard() {
-    m_c = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(m_c)) return;
-    m_syms = xcb_key_symbols_alloc(m_c);
-  }
-  ~Keyboard() {
-    if (m_syms) xcb_key_symbols_free(m_syms);
-    xcb_disconnect(m_c);
-  }
-  bool ok() const { return m_syms != nullptr; }
-  // The key pressed and let go, with `held` held down around it.
-  void press(xcb_keysym_t sym, const QList<xcb_keysym_t> &held = {}) {
-    for (xcb_keysym_t h : held) send(XCB_KEY_PRESS, h);
-    send(XCB_KEY_PRESS, sym);
-    send(XCB_KEY_RELEASE, sym);
-    for (auto it = held.rbegin(); it != held.rend(); ++it) send(XCB_KEY_RELEASE, *it);
-    free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));  // sync
-    QTest::qWait(40);
-  }
-  void type(const QString &digits) {
-    for (QChar ch : digits) press(xcb_keysym_t(ch.unicode()));
-  }
-
- private:
-  void send(uint8_t type, xcb_keysym_t sym) {
-    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_syms, sym);
-    const xcb_keycode_t k = codes ? codes[0] : 0;
-    free(codes);
-    xcb_test_fake_input(m_c, type, k, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-  }
-  xcb_connection_t *m_c = nullptr;
-  xcb_key_symbols_t *m_syms = nullptr;
-};
 
 // Runs `f` once `ready` holds, from a timer: it runs inside the modal loop a
 // key press opened.
@@ -89,7 +49,7 @@ class tst_keys_e2e : public QObject {
 
   test::LoginE2E e;
   std::unique_ptr<test::ControlFixture> f;
-  std::unique_ptr<Keyboard> kb;
+  std::unique_ptr<test::XKeyboard> kb;
   QWidget *top = nullptr;
 
   template <class T>
@@ -141,7 +101,7 @@ class tst_keys_e2e : public QObject {
  private slots:
   void initTestCase() {
     test::isolate();
-    kb = std::make_unique<Keyboard>();
+    kb = std::make_unique<test::XKeyboard>();
     if (!kb->ok()) QSKIP("no X keyboard through XTEST");
     QVERIFY(e.loadControl());
     QVERIFY(startSim());

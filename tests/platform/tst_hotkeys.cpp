@@ -1,15 +1,12 @@
 #include <QTest>
 
-#include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 #include <cstdlib>
 #include <memory>
-#include <vector>
 
 #include "platform/hotkeys.h"
 #include "platform/messages.h"
 #include "tests/support/TestEnv.h"
+#include "tests/support/keyboard/XKeyboard.h"
 
 using namespace qv;
 
@@ -29,77 +26,6 @@ class Receiver : public QObject, public MessageTarget {
   QList<Message> hotkeys;
 };
 
-// A second X client of the test: presses keys through XTEST and plays the
-// other program that holds a key.
-class Keyboard {
- public:
-  Keyboard() {
-    int screen = 0;
-    m_c = xcb_connect(nullptr, &screen);
-    if (xcb_connection_has_error(m_c)) return;
-    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(m_c));
-    for (int i = 0; i < screen; ++i) xcb_screen_next(&it);
-    m_root = it.data->root;
-    m_syms = xcb_key_symbols_alloc(m_c);
-  }
-  ~Keyboard() {
-    if (m_syms) xcb_key_symbols_free(m_syms);
-    xcb_disconnect(m_c);
-  }
-  bool ok() const { return m_syms != nullptr; }
-
-  xcb_keycode_t code(xcb_keysym_t sym) {
-    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(m_syms, sym);
-    const xcb_keycode_t k = codes ? codes[0] : 0;
-    free(codes);
-    return k;
-  }
-
-  // Presses the keys in order, then releases them in reverse.
-  void chord(const std::vector<xcb_keysym_t> &syms) {
-    for (xcb_keysym_t s : syms)
-      xcb_test_fake_input(m_c, XCB_KEY_PRESS, code(s), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    for (auto it = syms.rbegin(); it != syms.rend(); ++it)
-      xcb_test_fake_input(m_c, XCB_KEY_RELEASE, code(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-    sync();
-  }
-
-  bool grab(xcb_keysym_t sym) {
-    auto cookie = xcb_grab_key_checked(m_c, 1, m_root, 0, code(sym), XCB_GRAB_MODE_ASYNC,
-                                       XCB_GRAB_MODE_ASYNC);
-    xcb_generic_error_t *e = xcb_request_check(m_c, cookie);
-    free(e);
-    return !e;
-  }
-  void ungrab(xcb_keysym_t sym) {
-    xcb_ungrab_key(m_c, code(sym), m_root, 0);
-    sync();
-  }
-
-  // Whether the keysym is on a key that sets `mask` (e.g. Super_L on Mod4).
-  bool setsModifier(xcb_keysym_t sym, uint16_t mask) {
-    const xcb_keycode_t k = code(sym);
-    auto *map = xcb_get_modifier_mapping_reply(m_c, xcb_get_modifier_mapping(m_c), nullptr);
-    bool found = false;
-    if (map && k) {
-      const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(map);
-      const int per = map->keycodes_per_modifier;
-      for (int mod = 0; mod < 8; ++mod)
-        if (mask & (1u << mod))
-          for (int i = 0; i < per; ++i) found = found || codes[mod * per + i] == k;
-    }
-    free(map);
-    return found;
-  }
-
- private:
-  void sync() { free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr)); }
-
-  xcb_connection_t *m_c = nullptr;
-  xcb_window_t m_root = 0;
-  xcb_key_symbols_t *m_syms = nullptr;
-};
-
 LPARAM hotkeyLParam(unsigned mods, unsigned vk) {
   return LPARAM(vk) << 16 | LPARAM(mods);
 }
@@ -111,14 +37,14 @@ class TestHotkeys : public QObject {
 
   // Held for the whole run: an X server resets when its last client leaves,
   // and refuses connections meanwhile.
-  std::unique_ptr<Keyboard> m_kb;
+  std::unique_ptr<test::XKeyboard> m_kb;
 
  private slots:
   void initTestCase() {
     test::isolate();
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
       QSKIP("needs an X server (scripts/test starts one)");
-    m_kb = std::make_unique<Keyboard>();
+    m_kb = std::make_unique<test::XKeyboard>();
     QVERIFY(m_kb->ok());
   }
 
@@ -192,7 +118,7 @@ class TestHotkeys : public QObject {
   }
 
   void keyHeldByAnotherProgram() {
-    Keyboard &other = *m_kb;
+    test::XKeyboard &other = *m_kb;
     Receiver w;
     QVERIFY(other.grab(XK_F9));
     QVERIFY(!registerHotKey(w.handle(), 5, 0, 0x78));  // F9
@@ -204,19 +130,19 @@ class TestHotkeys : public QObject {
   void pressPostsHotkey_data() {
     QTest::addColumn<unsigned>("mods");
     QTest::addColumn<unsigned>("vk");
-    QTest::addColumn<std::vector<xcb_keysym_t>>("keys");
-    QTest::newRow("F6") << 0u << unsigned(VK_F6) << std::vector<xcb_keysym_t>{XK_F6};
+    QTest::addColumn<QList<xcb_keysym_t>>("keys");
+    QTest::newRow("F6") << 0u << unsigned(VK_F6) << QList<xcb_keysym_t>{XK_F6};
     QTest::newRow("Ctrl+Alt+Z") << unsigned(MOD_CONTROL | MOD_ALT) << unsigned(VK_Z)
-                                << std::vector<xcb_keysym_t>{XK_Control_L, XK_Alt_L, XK_z};
+                                << QList<xcb_keysym_t>{XK_Control_L, XK_Alt_L, XK_z};
     QTest::newRow("Ctrl+Alt+Win+Home")
         << unsigned(MOD_CONTROL | MOD_ALT | MOD_WIN) << unsigned(VK_HOME)
-        << std::vector<xcb_keysym_t>{XK_Control_L, XK_Alt_L, XK_Super_L, XK_Home};
+        << QList<xcb_keysym_t>{XK_Control_L, XK_Alt_L, XK_Super_L, XK_Home};
   }
   void pressPostsHotkey() {
     QFETCH(unsigned, mods);
     QFETCH(unsigned, vk);
-    QFETCH(std::vector<xcb_keysym_t>, keys);
-    Keyboard &kb = *m_kb;
+    QFETCH(QList<xcb_keysym_t>, keys);
+    test::XKeyboard &kb = *m_kb;
     if ((mods & MOD_WIN) && !kb.setsModifier(XK_Super_L, XCB_MOD_MASK_4))
       QSKIP("no key of this X server's keymap sets Mod4");
     Receiver w;
@@ -239,7 +165,7 @@ class TestHotkeys : public QObject {
   }
 
   void modifiersMustMatch() {
-    Keyboard &kb = *m_kb;
+    test::XKeyboard &kb = *m_kb;
     Receiver w;
     QVERIFY(registerHotKey(w.handle(), 3, 0, VK_F6));
     kb.chord({XK_Shift_L, XK_F6});  // not ours: other modifiers
@@ -251,7 +177,7 @@ class TestHotkeys : public QObject {
   }
 
   void numLockDoesNotMatter() {
-    Keyboard &kb = *m_kb;
+    test::XKeyboard &kb = *m_kb;
     if (!kb.code(XK_Num_Lock)) QSKIP("no NumLock key in this X server's keymap");
     Receiver w;
     QVERIFY(registerHotKey(w.handle(), 4, 0, VK_F6));
@@ -264,7 +190,7 @@ class TestHotkeys : public QObject {
   }
 
   void sharedIdentifierBothKeys() {
-    Keyboard &kb = *m_kb;
+    test::XKeyboard &kb = *m_kb;
     Receiver w;
     const int id = globalAddAtom("HK_Hangup");
     QVERIFY(registerHotKey(w.handle(), id, MOD_CONTROL | MOD_ALT, VK_SPACE));

@@ -42,6 +42,13 @@ void killProcess(QProcess &p) {
   p.waitForFinished(5000);
 }
 
+void stopProcess(QProcess &p, int timeoutMs) {
+  if (p.state() == QProcess::NotRunning) return;
+  signalProcess(p, SIGCONT);
+  signalProcess(p, SIGTERM);
+  if (!p.waitForFinished(timeoutMs)) killProcess(p);
+}
+
 // --- the simulator ---------------------------------------------------------
 
 SimulatorProcess::SimulatorProcess() : SimulatorProcess(Options{}) {}
@@ -113,10 +120,7 @@ void SimulatorProcess::thaw() {
 }
 
 void SimulatorProcess::stop(int timeoutMs) {
-  if (!running()) return;
-  signal(SIGCONT);
-  signal(SIGTERM);
-  if (!m_p.waitForFinished(timeoutMs)) kill();
+  stopProcess(m_p, timeoutMs);
 }
 
 // --- the host --------------------------------------------------------------

@@ -24,6 +24,10 @@ bool freezeProcess(QProcess &p);
 // SIGKILL (after SIGCONT, should it be frozen) by its PID, then waits.
 void killProcess(QProcess &p);
 
+// SIGTERM by its PID (after SIGCONT, should it be frozen); SIGKILL when it
+// has not ended within `timeoutMs`.
+void stopProcess(QProcess &p, int timeoutMs = 3000);
+
 // The simulator program, started on ports of the system's choosing unless
 // the options name them; start() returns once its ready line named the
 // ports it bound.

@@ -15,6 +15,7 @@
 #include "host/web/WebBridge.h"
 #include "platform/registry.h"
 #include "tests/control/LoginE2E.h"
+#include "tests/support/Processes.h"
 #include "tests/web/WebPage.h"
 
 using namespace qv;
@@ -105,13 +106,7 @@ class tst_web_browser : public QObject {
                    "--user-data-dir=" + profile, "--remote-debugging-port=0",
                    "--remote-debugging-address=127.0.0.1", "--window-size=1000,820", page});
     QVERIFY(browser.waitForStarted(10000));
-    auto stopBrowser = qScopeGuard([&browser] {
-      browser.terminate();
-      if (!browser.waitForFinished(5000)) {
-        browser.kill();
-        browser.waitForFinished(5000);
-      }
-    });
+    auto stopBrowser = qScopeGuard([&browser] { test::stopProcess(browser, 5000); });
 
     // "DevTools listening on ws://127.0.0.1:PORT/devtools/browser/..."
     QString err;
