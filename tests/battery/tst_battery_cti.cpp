@@ -15,6 +15,7 @@
 #include "tests/support/Processes.h"
 #include "tests/support/TestEnv.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/support/ZmqTest.h"
 
 using namespace qv;
 
@@ -32,9 +33,7 @@ class NumberingPeer {
   NumberingPeer(std::atomic<int> &counter, std::function<bool(int)> held)
       : m_counter(counter), m_held(std::move(held)), m_sock(m_ctx, zmq::socket_type::router) {
     m_sock.set(zmq::sockopt::linger, 0);
-    m_sock.bind("tcp://127.0.0.1:*");
-    const std::string ep = m_sock.get(zmq::sockopt::last_endpoint);
-    port = std::stoi(ep.substr(ep.rfind(':') + 1));
+    port = test::bindLoopback(m_sock);
     m_thread = std::thread([this] { run(); });
   }
   ~NumberingPeer() {

@@ -13,23 +13,17 @@
 
 #include "platform/messages.h"
 #include "platform/textcodec.h"
+#include "tests/support/ZmqTest.h"
 
 namespace qv::chantest {
-
-inline zmq::context_t &peerContext() {
-  static zmq::context_t c{1};
-  return c;
-}
 
 // Stands in for the CTI server's publishing side, on a free loopback port.
 class Publisher {
  public:
-  Publisher() : m_sock(peerContext(), zmq::socket_type::xpub) {
+  Publisher() : m_sock(test::zmqContext(), zmq::socket_type::xpub) {
     m_sock.set(zmq::sockopt::linger, 0);
     m_sock.set(zmq::sockopt::xpub_verbose, 1);  // report every subscription, also repeats
-    m_sock.bind("tcp://127.0.0.1:*");
-    const std::string ep = m_sock.get(zmq::sockopt::last_endpoint);
-    m_port = std::stoi(ep.substr(ep.rfind(':') + 1));
+    m_port = test::bindLoopback(m_sock);
   }
 
   int port() const { return m_port; }

@@ -15,23 +15,17 @@
 #include <zmq_addon.hpp>
 
 #include "common/CtiCodec.h"
+#include "tests/support/ZmqTest.h"
 
 namespace qv::test {
-
-inline zmq::context_t &peerContext() {
-  static zmq::context_t c{1};
-  return c;
-}
 
 class CtiTestPeer {
  public:
   explicit CtiTestPeer(const QString &replyText = QStringLiteral("dk01,27000"))
-      : m_sock(peerContext(), zmq::socket_type::router) {
+      : m_sock(zmqContext(), zmq::socket_type::router) {
     setReplyText(replyText);
     m_sock.set(zmq::sockopt::linger, 0);
-    m_sock.bind("tcp://127.0.0.1:*");
-    const std::string ep = m_sock.get(zmq::sockopt::last_endpoint);
-    port = std::stoi(ep.substr(ep.rfind(':') + 1));
+    port = bindLoopback(m_sock);
     m_thread = std::thread([this] { run(); });
   }
   ~CtiTestPeer() {

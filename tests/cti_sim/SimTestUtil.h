@@ -14,20 +14,16 @@
 #include "server/cti_sim/CtiSimulator.h"
 #include "tests/cti_sim/SimConfigs.h"
 #include "tests/support/TestHelpers.h"
+#include "tests/support/ZmqTest.h"
 
 namespace qv::simtest {
 
 using qv::test::freePort;
 
-inline zmq::context_t &ctx() {
-  static zmq::context_t c{1};
-  return c;
-}
-
 // Sends raw bytes to a request port; nullopt when nothing came back in time.
 inline std::optional<QByteArray> exchangeRaw(int port, const QByteArray &wire,
                                              int timeoutMs = 2000) {
-  zmq::socket_t s(ctx(), zmq::socket_type::req);
+  zmq::socket_t s(test::zmqContext(), zmq::socket_type::req);
   s.set(zmq::sockopt::linger, 0);
   s.set(zmq::sockopt::rcvtimeo, timeoutMs);
   s.connect(QStringLiteral("tcp://127.0.0.1:%1").arg(port).toStdString());
@@ -53,7 +49,7 @@ inline int resultOf(const QString &reply) {
 
 class Sub {
  public:
-  Sub(int port, const QStringList &prefixes) : m_s(ctx(), zmq::socket_type::sub) {
+  Sub(int port, const QStringList &prefixes) : m_s(test::zmqContext(), zmq::socket_type::sub) {
     m_s.set(zmq::sockopt::linger, 0);
     m_s.connect(QStringLiteral("tcp://127.0.0.1:%1").arg(port).toStdString());
     for (const QString &p : prefixes) {

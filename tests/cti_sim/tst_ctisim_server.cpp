@@ -608,7 +608,7 @@ class TestCtiSimServer : public QObject {
   }
 
   void multipartRequestGetsOneReply() {
-    zmq::socket_t s(ctx(), zmq::socket_type::req);
+    zmq::socket_t s(qv::test::zmqContext(), zmq::socket_type::req);
     s.set(zmq::sockopt::linger, 0);
     s.set(zmq::sockopt::rcvtimeo, 2000);
     s.connect(QStringLiteral("tcp://127.0.0.1:%1").arg(port0).toStdString());
