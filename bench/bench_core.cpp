@@ -42,6 +42,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -669,6 +670,23 @@ ProcUse procUse(qint64 pid) {
   return u;
 }
 
+// Resident MB of the font files the process maps (clean file pages the
+// kernel maps around each glyph read, shared with every program using them).
+double fontFilesMb(qint64 pid) {
+  QFile smaps(QStringLiteral("/proc/%1/smaps").arg(pid));
+  if (!smaps.open(QIODevice::ReadOnly)) return -1;
+  double kb = 0;
+  bool font = false;
+  for (const QByteArray &line : smaps.readAll().split('\n')) {
+    if (line.isEmpty()) continue;
+    if (!std::isupper(uchar(line.at(0))))  // a mapping's first line: address range
+      font = line.contains("/fonts/");
+    else if (font && line.startsWith("Rss:"))
+      kb += line.mid(4).trimmed().split(' ')[0].toDouble();
+  }
+  return kb / 1024;
+}
+
 void stopProcess(QProcess &p) {
   if (p.state() == QProcess::NotRunning) return;
   p.terminate();  // by its PID
@@ -719,6 +737,7 @@ bool memoryAndIdleCpu(int idleSeconds) {
   runFor(idleSeconds * 1000);
   const double seconds = double(t.nsecsElapsed()) / 1e9;
   const ProcUse h1 = procUse(host.processId()), b1 = procUse(bare.processId());
+  const double hostFonts = fontFilesMb(host.processId()), bareFonts = fontFilesMb(bare.processId());
   changes.reset();
   stopProcess(host);
   stopProcess(bare);
@@ -730,6 +749,8 @@ bool memoryAndIdleCpu(int idleSeconds) {
   const double bareCpu = (b1.cpuSeconds - b0.cpuSeconds) / seconds * 100;
   std::printf("rss_logged_in_mb: value=%.1f ratio=%.2f\n", h1.rssMb, h1.rssMb / b1.rssMb);
   std::printf("rss_logged_in_mb.baseline: value=%.1f (bare window, 200x12 table)\n", b1.rssMb);
+  std::printf("rss_logged_in_mb.font_files: value=%.1f baseline=%.1f (of the figures above)\n",
+              hostFonts, bareFonts);
   std::printf("idle_cpu_percent: value=%.2f ratio=%.2f\n", cpu, cpu / IDLE_CPU_TARGET);
   std::printf("idle_cpu_percent.bare_window: value=%.2f (over %.0f s; ratio above: value / %.0f)\n",
               bareCpu, seconds, IDLE_CPU_TARGET);
