@@ -68,6 +68,10 @@ class TfrmMakeCall_MV36 : public QDialog, public MessageTarget {
     std::function<bool()> historyOpen;         // the console's call-history panel is open
     // The console's mode text, which its call controls keep (cleared at close).
     std::function<void(const QString &)> setModeText;
+    // The call controls keep the dial values and the caller ID last tried:
+    // the dialog hands them over on "OK" (the values also for a taken number).
+    std::function<void(const DialValues &)> setDialValues;
+    std::function<void(const QString &)> setLastTryCid;
     // Text of the window under the mouse cursor (take-number mode 2).
     std::function<QString()> textUnderPointer;
     std::function<void(TfrmMakeCall_MV36 *)> closed;  // clears the console's reference
