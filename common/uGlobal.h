@@ -183,7 +183,7 @@ struct ConsoleState {
   bool mapAutoClose = false;
   bool queueAlarmFileExists = false;  // the alarm's file, at login (the login sequence writes it)
   int agentCount = 0;  // entries of the agent directory
-  CallFlags flags;  // each field names its writer
+  CallFlags flags;     // each field names its writer
   QueueCounters queue;
   HistoryShared history;
 };

@@ -43,8 +43,9 @@ class ConsoleWaiting {
   std::function<void(const QString &)> m_log;
   std::function<int()> m_draw;
   std::function<void(const QString &)> m_setModeText;
-  std::function<void(bool)> m_setInterceptWait;  // the call controls'
-  std::function<void(bool)> m_setInterceptBusy, m_setShowWaitingCustomers;  // the dispatch's
+  // The call controls' waiting flag; the dispatch's pick-up flags.
+  std::function<void(bool)> m_setInterceptWait;
+  std::function<void(bool)> m_setInterceptBusy, m_setShowWaitingCustomers;
   QPointer<TfrmIntercept_MV36> m_dialog;
 };
 

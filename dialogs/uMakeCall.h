@@ -3,8 +3,8 @@
 // caller ID the called party sees (a service number of the company), or takes
 // one of nine hot numbers (Ctrl+1 to Ctrl+9 anywhere in the application while
 // the dialog exists). The caller ID is checked against the company's rules;
-// on success number and caller ID are left in the console's dial values and
-// the dialog closes with "OK". It never talks to the CTI server.
+// on success number and caller ID go to the console's dial values (its call
+// controls keep them) and the dialog closes with "OK". It never talks to the CTI server.
 //
 // Created anew for each use and freed on close. Its queries run on its own
 // connection, opened per query.

@@ -6,8 +6,8 @@
 // consultation, a forced hang-up and a forced pick-up of that call.
 //
 // Created by the console on demand, shown modally, freed on close. On "OK"
-// the console's dial values hold the extension and the own extension as
-// caller ID; the console dials.
+// the extension and the own extension as caller ID go to the console's dial
+// values (its call controls keep them); the console dials.
 #include <QDialog>
 #include <QList>
 #include <QPair>
