@@ -36,6 +36,8 @@ struct ConsoleSettings {
   bool hotKeyF8 = false;
   bool hotKeyDial = false;
   int dialOption = 3;  // 1 copy then use, 2 position then use, 3 hotkey only
+  // Read here at start; afterwards only the call controls write it, with the
+  // store (CallControls::setLastTryCid).
   QString lastTryCid;
   bool callPopupWink = false;   // the popup's VIP blink starts off at each read
   bool callLogSeparate = true;  // call history in its own window

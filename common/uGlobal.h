@@ -55,7 +55,10 @@ struct CurrentCall {
   QString classCode;              // customer class code from the call's user data
 };
 
-// Set by whoever asks the console to dial, before the request.
+// Set by whoever asks the console to dial, before the request. Only the call
+// controls write them (they send the dial request); the others hand theirs
+// over through CallControls::setDialValues (dialogs and views through a hook
+// in their Links).
 struct DialValues {
   QString showNumber;  // number shown for the call
   QString dialNumber;
@@ -92,18 +95,22 @@ struct DbAccount {
 };
 
 // Flags of the call handling, shared by the event dispatch and the call
-// controls.
+// controls. Each has one writer, named beside it; the other sets it through
+// the writer's method, dialogs through a hook in their Links.
 struct CallFlags {
-  int lastState = -1;  // last state other than 7 (ringing)
+  // The call controls: hold and mute, the ringing and its blink, the wait.
   bool hold = false;
   bool mute = false;
-  bool ringing = false;        // a call rings: the queue list blinks
+  bool ringing = false;        // a call rings: the queue list blinks (setRinging)
   bool blink = false;          // toggled by timerRinging
-  bool interceptBusy = false;  // the waiting-customer dialog is busy
-  bool interceptWait = false;
-  bool showWaitingCustomers = false;  // asked for by a double click on the queue list
+  bool interceptWait = false;  // waiting for a call, as the mode text tells (setInterceptWait)
+  // The event dispatch: states, the queue and its replies.
+  int lastState = -1;          // last state other than 7 (ringing)
+  bool interceptBusy = false;  // the waiting-customer dialog is busy (setInterceptBusy)
+  // Asked for by a double click on the queue list (setShowWaitingCustomers).
+  bool showWaitingCustomers = false;
   bool alarmPlaying = false;
-  bool agentListReady = false;  // the live agent table holds a reply
+  bool agentListReady = false;  // the live agent table holds a reply (expectAgentList clears it)
 };
 
 // Queue counters of the site; "for me" also from the queue information.
@@ -158,7 +165,7 @@ struct ConsoleState {
   ConsoleForm form;  // the console form
   LoginData login;
   CurrentCall call;
-  DialValues dial;
+  DialValues dial;  // the call controls
   ConsoleSettings settings;
   AgentOptions agent;
   DbAccount db;
@@ -176,7 +183,7 @@ struct ConsoleState {
   bool mapAutoClose = false;
   bool queueAlarmFileExists = false;  // the alarm's file, at login (the login sequence writes it)
   int agentCount = 0;  // entries of the agent directory
-  CallFlags flags;
+  CallFlags flags;     // each field names its writer
   QueueCounters queue;
   HistoryShared history;
 };

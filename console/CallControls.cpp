@@ -383,10 +383,14 @@ int CallControls::fMake_Call(const QString &sCaller_Id, const QString &sDnis_Id)
   log(QStringLiteral("OCX Dial >>") +
       QStringLiteral("ANI:[%1] , CID:[%2]").arg(dial.dialNumber, dial.dialCid));
   dial.lastDialNumber = dial.dialNumber;
-  Reg_WriteString(OUTBOUND_CID_KEY, LAST_TRY_CID, dial.dialCid);
-  m_state.settings.lastTryCid = dial.dialCid;
+  setLastTryCid(dial.dialCid);
   Agent_MakeCall_MV36(dial.dialNumber, 3);
   return 1;
+}
+
+void CallControls::setLastTryCid(const QString &cid) {
+  Reg_WriteString(OUTBOUND_CID_KEY, LAST_TRY_CID, cid);
+  m_state.settings.lastTryCid = cid;
 }
 
 void CallControls::bAgent_TransferClick() {

@@ -164,6 +164,26 @@ class CallControls : public QObject {
   // pick-up windows set it here.
   void setModeText(const QString &mode) { m_state.modeText = mode; }
 
+  // The dial values (ConsoleState::dial): only the controls write them.
+  // Whoever asks for a dial hands its values over here before the request:
+  // the dispatch's dial request, the dial dialog and windows, the transfer
+  // dialog, the extension tree, the history views, the state board and the
+  // customer log view.
+  void setDialValues(const DialValues &dial) { m_state.dial = dial; }
+  // The caller ID last tried: only the controls keep it, in the settings
+  // store and in settings.lastTryCid; the dispatch's dial request and the
+  // dial dialog and windows hand it over here.
+  void setLastTryCid(const QString &cid);
+
+  // A call rings (CallFlags::ringing): the controls write it, as they do the
+  // queue list's blink; the dispatch sets it here at a ring, a call end and
+  // the queue alarm.
+  void setRinging(bool on) { m_state.flags.ringing = on; }
+  // The agent chose to wait for a call (CallFlags::interceptWait), as the
+  // mode text tells: the controls write it; the dispatch's call end and the
+  // waiting customers' pick-up set it here.
+  void setInterceptWait(bool on) { m_state.flags.interceptWait = on; }
+
  private:
   void selectState(int target);
   // Sends the state change; a refusal puts the kept state's text back.

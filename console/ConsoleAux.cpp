@@ -37,6 +37,7 @@ void ConsoleAux::connect(StripView &v, CallControls &calls, CtiRequestClient &ct
     l.makeCall = [controls](const QString &shown, int mode) {
       controls->Agent_MakeCall_MV36(shown, mode);
     };
+    l.setDialValues = [controls](const DialValues &dial) { controls->setDialValues(dial); };
     l.playRecord = [client](const QString &agent, const QString &exten, const QString &callNo) {
       return client->MQ_Play_RecordFile(agent, exten, callNo);
     };

@@ -21,6 +21,10 @@ void ConsoleDial::connect(CallControls &calls, EventDispatch &d, CtiRequestClien
   };
   CallControls *controls = &calls;
   m_links.setModeText = [controls](const QString &mode) { controls->setModeText(mode); };
+  m_links.setDialValues = [controls](const DialValues &dial) { controls->setDialValues(dial); };
+  m_links.setLastTryCid = [controls](const QString &cid) { controls->setLastTryCid(cid); };
+  EventDispatch *dispatch = &d;
+  m_links.expectAgentList = [dispatch] { dispatch->expectAgentList(); };
   CallHooks &c = calls.hooks();
   c.extensionTree = [this] { return extensionTree(); };
   c.dialDialog = [this](const QString &preset) { return dialDialog(preset); };
@@ -49,6 +53,7 @@ bool ConsoleDial::extensionTree() {
   links.log = m_links.log;
   links.dataModule = m_links.dataModule ? m_links.dataModule() : nullptr;
   links.agentList = [cti] { return cti ? cti->Get_MQ_AgentList() : -1; };
+  links.expectAgentList = m_links.expectAgentList;
   links.errorText = [](int code) { return CtiRequestClient::CTI_MQ_ErrorToMsg(code); };
   links.stateText = [](int code) { return stateText(code); };
   links.forceHangup = [cti](const QString &id) { return cti ? cti->CTI_MQ_ForceHangup(id) : -1; };
@@ -58,6 +63,7 @@ bool ConsoleDial::extensionTree() {
   links.changeState = [cti](int s) { return cti ? cti->CTI_MQ_AgentChangeState(s) : -1; };
   links.historyOpen = m_links.historyOpen;
   links.setModeText = m_links.setModeText;
+  links.setDialValues = m_links.setDialValues;
   links.beginClose = m_links.beginClose;
   QWidget *owner = m_owner ? m_owner->window() : nullptr;
   auto *dlg = new TfrmExtension_MakeCall_MV36(m_state, std::move(links), owner);
@@ -76,6 +82,8 @@ bool ConsoleDial::dialDialog(const QString &presetCid) {
   links.consoleGeometry = m_links.consoleGeometry;
   links.historyOpen = m_links.historyOpen;
   links.setModeText = m_links.setModeText;
+  links.setDialValues = m_links.setDialValues;
+  links.setLastTryCid = m_links.setLastTryCid;
   links.textUnderPointer = m_links.textUnderPointer;
   QWidget *owner = m_owner ? m_owner->window() : nullptr;
   auto *dlg = new TfrmMakeCall_MV36(m_state, std::move(links), owner);
@@ -94,6 +102,8 @@ void ConsoleDial::showDialInfo(const QString &caption, const QString &number, co
   DialInfoWindow::Links links;
   links.consoleGeometry = m_links.consoleGeometry;
   links.placeCall = m_links.placeCall;
+  links.setDialValues = m_links.setDialValues;
+  links.setLastTryCid = m_links.setLastTryCid;
   links.log = m_links.log;
   links.idleState = [](int s) { return (s >= 1 && s <= 3) || (s >= 11 && s <= 18); };
   DialInfoWindow *w;

@@ -36,6 +36,13 @@ class ConsoleDial {
     std::function<CtiRequestClient *()> cti;  // the console's request client
     // The call controls' mode text, which the dial dialogs clear at close.
     std::function<void(const QString &)> setModeText;
+    // The call controls' dial values and caller ID last tried, which the
+    // dial windows hand over.
+    std::function<void(const DialValues &)> setDialValues;
+    std::function<void(const QString &)> setLastTryCid;
+    // The dispatch's agent-list flag, which the extension tree clears before
+    // its request.
+    std::function<void()> expectAgentList;
     std::function<void()> beginClose;  // the login sequence's closing flag
   };
 
@@ -44,8 +51,9 @@ class ConsoleDial {
   ConsoleDial(const ConsoleDial &) = delete;
   ConsoleDial &operator=(const ConsoleDial &) = delete;
 
-  // The call controls open the dial windows; the dispatch asks whether the
-  // dial dialog is open and hands it the hotkey's message; the strip's
+  // The call controls open the dial windows and keep what they leave; the
+  // dispatch asks whether the dial dialog is open, hands it the hotkey's
+  // message and waits for the extension tree's agent list; the strip's
   // redial and the extension tree send through the request client.
   void connect(CallControls &calls, EventDispatch &d, CtiRequestClient &cti);
   // Whether the console's call-history panel is open (its owner tells).

@@ -45,9 +45,9 @@ class ConsolePopup {
   QPointer<QWidget> m_owner;
   std::function<void(const QString &)> m_log;
   std::function<HWND()> m_bridge;
-  std::function<void(const QString &)> m_pendingPacket;
+  std::function<void(const QString &)> m_pendingPacket;  // the partners' call-server sends
   std::function<void(const QString &, const QString &, const QString &, const QString &)>
-      m_callService;  // the partners' call-server sends
+      m_callService;  // the event dispatch's setCallService
   std::function<TdmMySql_MV36 *()> m_dataModule;
   QPointer<TfrmRingPopup_MV36> m_newest;
 

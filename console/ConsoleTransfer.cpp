@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "console/CtiRequestClient.h"
+#include "console/EventDispatch.h"
 #include "console/StripView.h"
 #include "data/uDB_Query.h"
 #include "platform/msgbox.h"
@@ -16,9 +17,11 @@ namespace qv {
 ConsoleTransfer::ConsoleTransfer(ConsoleState &state, Deps deps)
     : m_state(state), m_deps(std::move(deps)) {}
 
-void ConsoleTransfer::connect(CallControls &calls, StripView &v) {
+void ConsoleTransfer::connect(CallControls &calls, EventDispatch &d, StripView &v) {
   QTabWidget *panel2 = v.Panel2;
   m_deps.callLogPanelOpen = [panel2] { return panel2 && panel2->isVisible(); };
+  EventDispatch *dispatch = &d;
+  m_deps.expectAgentList = [dispatch] { dispatch->expectAgentList(); };
   connect(calls);
 }
 
@@ -70,6 +73,7 @@ TfrmCTITransfer_MV36::Links ConsoleTransfer::links(std::shared_ptr<TransferChoic
   l.dataModule = m_deps.dataModule ? m_deps.dataModule() : nullptr;
   CtiRequestClient *cti = m_deps.cti;
   l.agentListRequest = [cti] { return cti->Get_MQ_AgentList(); };
+  l.expectAgentList = m_deps.expectAgentList;
   l.errorText = [](int code) { return CtiRequestClient::CTI_MQ_ErrorToMsg(code); };
   l.stateText = [](int code) { return stateText(code); };
   l.transferCall = [cti](const QString &target, int mode) {
@@ -88,6 +92,9 @@ TfrmCTITransfer_MV36::Links ConsoleTransfer::links(std::shared_ptr<TransferChoic
   l.callLogPanelOpen = m_deps.callLogPanelOpen;
   l.setModeText = [calls](const QString &mode) {
     if (CallControls *c = calls()) c->setModeText(mode);
+  };
+  l.setDialValues = [calls](const DialValues &dial) {
+    if (CallControls *c = calls()) c->setDialValues(dial);
   };
   QPointer<QWidget> console = m_deps.console;
   l.consoleRect = [console] {

@@ -16,6 +16,7 @@
 namespace qv {
 
 class CtiRequestClient;
+class EventDispatch;
 class TdmMySql_MV36;
 class StripView;
 
@@ -25,6 +26,8 @@ class ConsoleTransfer {
     QWidget *console = nullptr;  // owner and placement
     CtiRequestClient *cti = nullptr;
     std::function<CallControls *()> calls;
+    // The dispatch's agent-list flag, cleared before the dialog's request.
+    std::function<void()> expectAgentList;
     std::function<TdmMySql_MV36 *()> dataModule;
     std::function<void(const QString &)> log;
     std::function<bool()> callLogPanelOpen;
@@ -39,9 +42,10 @@ class ConsoleTransfer {
   ConsoleTransfer(ConsoleState &state, Deps deps);
 
   // The strip's "호전환" reaches transfer() through the call controls; the
-  // dialog's hold and hang-up are theirs, and it sits beside the strip's
+  // dialog's hold and hang-up are theirs and so are the dial values it
+  // leaves; the dispatch hears its agent list; it sits beside the strip's
   // call-log panel.
-  void connect(CallControls &calls, StripView &v);
+  void connect(CallControls &calls, EventDispatch &d, StripView &v);
   // Without a strip: only the call controls' "호전환".
   void connect(CallControls &calls);
 

@@ -13,6 +13,10 @@ ConsoleWaiting::ConsoleWaiting(ConsoleState &state, QWidget *console, CtiRequest
 void ConsoleWaiting::connect(EventDispatch &d, CallControls &calls) {
   CallControls *controls = &calls;
   m_setModeText = [controls](const QString &mode) { controls->setModeText(mode); };
+  m_setInterceptWait = [controls](bool on) { controls->setInterceptWait(on); };
+  EventDispatch *dispatch = &d;
+  m_setInterceptBusy = [dispatch](bool busy) { dispatch->setInterceptBusy(busy); };
+  m_setShowWaitingCustomers = [dispatch](bool show) { dispatch->setShowWaitingCustomers(show); };
   d.hooks().closeWaitingDialog = [this] { close(); };
   d.hooks().showWaitingDialog = [this](const QList<WaitingCustomerRow> &rows, int calls) {
     show(rows, calls);
@@ -42,6 +46,9 @@ void ConsoleWaiting::show(const QList<InterceptRow> &rows, int calls) {
     };
     l.draw = m_draw;
     l.setModeText = m_setModeText;
+    l.setInterceptBusy = m_setInterceptBusy;
+    l.setShowWaitingCustomers = m_setShowWaitingCustomers;
+    l.setInterceptWait = m_setInterceptWait;
     // Owned by the application's main window: the console's top-level window.
     m_dialog = new TfrmIntercept_MV36(m_state, l, m_console ? m_console->window() : nullptr);
   }

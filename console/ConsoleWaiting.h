@@ -24,7 +24,8 @@ class ConsoleWaiting {
   ConsoleWaiting &operator=(const ConsoleWaiting &) = delete;
 
   // The queue information shows and closes the dialog; a pick-up sets the
-  // call controls' mode text.
+  // call controls' mode text and waiting flag and the dispatch's pick-up
+  // flags.
   void connect(EventDispatch &d, CallControls &calls);
 
   // Fills the dialog (creating it when needed) and shows it if hidden.
@@ -42,6 +43,9 @@ class ConsoleWaiting {
   std::function<void(const QString &)> m_log;
   std::function<int()> m_draw;
   std::function<void(const QString &)> m_setModeText;
+  // The call controls' waiting flag; the dispatch's pick-up flags.
+  std::function<void(bool)> m_setInterceptWait;
+  std::function<void(bool)> m_setInterceptBusy, m_setShowWaitingCustomers;
   QPointer<TfrmIntercept_MV36> m_dialog;
 };
 

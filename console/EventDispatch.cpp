@@ -217,7 +217,7 @@ int EventDispatch::OnMQRing(const QString &strCallID, const QString &strANI, con
     log(QStringLiteral("[EVENT]OnRing timerRinging Timer..!!!!"));
     m_timers.ringing->start(1000);
   }
-  m_state.flags.ringing = true;
+  m_calls.setRinging(true);
 
   if (strCallID == UNKNOWN) {
     m_timers.autoAnswer->start(1000);
@@ -304,9 +304,9 @@ void EventDispatch::OnCallEnd(bool secondForm, const QString &text) {
   if (m_hooks.setQueueListColour) m_hooks.setQueueListColour(Qt::white);
   m_timers.autoAnswer->stop();
   m_timers.ringing->stop();
-  m_state.flags.ringing = false;
+  m_calls.setRinging(false);
   m_state.flags.interceptBusy = false;
-  m_state.flags.interceptWait = false;
+  m_calls.setInterceptWait(false);
   if (m_state.hangupHandled) return;
   m_state.hangupHandled = true;
   m_calls.Hangup_fun();
@@ -398,7 +398,7 @@ int EventDispatch::OnMQWaitQueueInfo(const QString &strQueueInfo) {
         if (m_hooks.playAlarm) m_hooks.playAlarm();
         log(QStringLiteral("알람을 Play .....PLAY"));
         m_state.flags.alarmPlaying = true;
-        m_state.flags.ringing = !m_state.flags.ringing;
+        m_calls.setRinging(!m_state.flags.ringing);
       }
     }
     return 0;
@@ -537,7 +537,7 @@ int EventDispatch::OnMQAgentList(const QString &strAgentList, int iFlag) {
 // --- requests --------------------------------------------------------------------------
 
 void EventDispatch::OnDialRequest(unsigned m, const QString &text) {
-  DialValues &dial = m_state.dial;
+  DialValues dial = m_state.dial;
   // A sender that cannot set the dial values beforehand (another program)
   // passes "number[,caller ID]" with the message.
   if (!text.isEmpty()) {
@@ -549,9 +549,8 @@ void EventDispatch::OnDialRequest(unsigned m, const QString &text) {
   const QString shown = masked ? maskDialNumber(dial.dialNumber) : dial.dialNumber;
   dial.showNumber = shown;
   dial.lastDialNumber = shown;
-  Reg_WriteString(REG_BASE + QStringLiteral("\\OutboundCID"), QStringLiteral("LAST_TRY_CID"),
-                  dial.dialCid);
-  m_state.settings.lastTryCid = dial.dialCid;
+  m_calls.setDialValues(dial);
+  m_calls.setLastTryCid(dial.dialCid);
   const int mode = (m == msg::DIAL || !dial.dialCid.isEmpty()) ? 3 : 1;
   m_calls.Agent_MakeCall_MV36(shown, mode);
 }

@@ -153,6 +153,14 @@ class EventDispatch : public QObject {
     m_state.call.dbRouting = dbRouting;
     m_state.call.cidServer = cidServer;
   }
+  // The waiting customers' flags (CallFlags::interceptBusy and
+  // showWaitingCustomers): only the dispatch writes them; the waiting
+  // customers' dialog sets them here.
+  void setInterceptBusy(bool busy) { m_state.flags.interceptBusy = busy; }
+  void setShowWaitingCustomers(bool show) { m_state.flags.showWaitingCustomers = show; }
+  // A window asks for the agent list and waits for the reply
+  // (CallFlags::agentListReady, which only the dispatch writes).
+  void expectAgentList() { m_state.flags.agentListReady = false; }
   // The strip's queue list and the queue alarm's player: the dispatch fills
   // and colours the list, hears its double click and plays the alarm.
   void connectStrip(StripView &v);

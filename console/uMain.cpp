@@ -192,7 +192,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   m_partners->connect(*m_dispatch, *m_login);
   m_popup->connect(*m_calls, *m_dispatch, *m_partners);
   m_dial->connect(*m_calls, *m_dispatch, *m_cti);
-  m_transfer->connect(*m_calls, *m_view);
+  m_transfer->connect(*m_calls, *m_dispatch, *m_view);
   m_waiting->connect(*m_dispatch, *m_calls);
   m_aux->connect(*m_view, *m_calls, *m_cti, *m_login, *m_partners, *m_dial, timeAutoWait);
   m_setting->connect(*m_aux);

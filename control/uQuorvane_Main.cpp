@@ -146,6 +146,8 @@ HRESULT TaxQuorvane_Main::Agent_Init() {
   });
   frmCTI_Agent_State->setModeText(
       [console](const QString &mode) { console->calls().setModeText(mode); });
+  frmCTI_Agent_State->setDialValues(
+      [console](const DialValues &dial) { console->calls().setDialValues(dial); });
   // "돌려주기" opens the transfer dialog preset to the colleague; the routing
   // question belongs to the strip's transfer button only.
   frmCTI_Agent_State->setTransferDialog([console](const QString &exten, const QString &cid) {
@@ -154,9 +156,12 @@ HRESULT TaxQuorvane_Main::Agent_Init() {
   frmMain_MV36_Agent->hStateBoard_Handle = frmCTI_Agent_State->handle();
   place(Panel4, frmCTI_Agent_State);
 
-  // The log view writes the console's call and dial values and asks it to
-  // dial or to pass a row to the host; its reject list goes through the module.
+  // The log view writes the console's call values, hands its dial values to
+  // the call controls and asks the console to dial or to pass a row to the
+  // host; its reject list goes through the module.
   frmCTI_Log_Control->setConsole(&frmMain_MV36_Agent->state(), frmMain_MV36_Agent->handle());
+  frmCTI_Log_Control->setDialValues(
+      [console](const DialValues &dial) { console->calls().setDialValues(dial); });
   frmCTI_Log_Control->setDataModule(dmMySql_MV36.get());
   return S_OK;
 }

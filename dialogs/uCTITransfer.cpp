@@ -377,7 +377,7 @@ void TfrmCTITransfer_MV36::FunInit() {
 // --- the tree ---------------------------------------------------------------------
 
 void TfrmCTITransfer_MV36::InitTreeView() {
-  m_state.flags.agentListReady = false;
+  if (m_links.expectAgentList) m_links.expectAgentList();
   m_listAbort = false;
   const int result = m_links.agentListRequest ? m_links.agentListRequest() : -9;
   if (result != 1) {
@@ -515,7 +515,9 @@ void TfrmCTITransfer_MV36::bMakeCallClick() {
     requestFailed();
     return;
   }
-  m_state.dial.dialCid = eCID->text();
+  qv::DialValues dial = m_state.dial;
+  dial.dialCid = eCID->text();
+  if (m_links.setDialValues) m_links.setDialValues(dial);
   if (target.size() == 4) {
     const int line = m_links.dataModule ? m_links.dataModule->SELECT_CTI_Agent_Line_Result(
                                               m_state.login.exten, target)

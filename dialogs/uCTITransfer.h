@@ -54,6 +54,8 @@ class TfrmCTITransfer_MV36 : public QDialog {
     std::function<void(const QString &)> log;               // ShowListBox
     qv::TdmMySql_MV36 *dataModule = nullptr;                // agent list, extension check
     std::function<int()> agentListRequest;                  // Get_MQ_AgentList
+    // Before the request: the reply is waited for (the dispatch keeps its flag).
+    std::function<void()> expectAgentList;
     std::function<QString(int)> errorText;                  // CTI_MQ_ErrorToMsg
     std::function<QString(int)> stateText;                  // state text of a CTI state
     std::function<int(const QString &, int)> transferCall;  // CTI_MQ_TransferCall
@@ -61,6 +63,8 @@ class TfrmCTITransfer_MV36 : public QDialog {
     std::function<void()> hold;                          // hold/retrieve (bHoldClick)
     std::function<void()> hangup;                        // bAgent_HangupClick
     std::function<bool()> cidEditable;                   // caller-ID edit switch
+    // The call controls keep the dial values: the caller ID goes there.
+    std::function<void(const qv::DialValues &)> setDialValues;
     std::function<bool()> callLogPanelOpen;              // the console's history panel
     // The console's mode text, which its call controls keep (cleared at close).
     std::function<void(const QString &)> setModeText;

@@ -22,8 +22,6 @@ namespace {
 
 const QString CLOSE_HINT = QStringLiteral("종료");
 const QString CAPTION = QStringLiteral("전화걸기 정보");
-const QString REG_OUTBOUND_CID =
-    QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\RX730\\CTI Agent_OCX\\OutboundCID");
 
 QRect closeSpot(const QSize &size) {
   return QRect(size.width() - 26, 3, 22, std::min(24, size.height() - 6));
@@ -154,14 +152,14 @@ void TfrmDialInfo_MV36::Redial() {
   const QString cid = *checked;
   if (!(m_links.idleState && m_links.idleState(m_state.login.ctiState))) return;
   // The number goes out as typed.
-  DialValues &dial = m_state.dial;
+  DialValues dial = m_state.dial;
   dial.showNumber = eDialNum->text();
   dial.dialNumber = eDialNum->text();
   dial.lastDialNumber = eDialNum->text();
   dial.dialCid = cid;
-  Reg_WriteString(REG_OUTBOUND_CID, QStringLiteral("LAST_TRY_CID"), eCID->text());
-  m_state.settings.lastTryCid = eCID->text();
   dial.defaultCid.clear();
+  if (m_links.setDialValues) m_links.setDialValues(dial);
+  if (m_links.setLastTryCid) m_links.setLastTryCid(eCID->text());
   if (m_links.log) m_links.log(QStringLiteral("[전화걸기 정보] 다시 걸기: ") + dial.dialNumber);
   if (m_links.placeCall) m_links.placeCall(dial.dialNumber, dial.dialCid);
 }

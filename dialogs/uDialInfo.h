@@ -36,6 +36,10 @@ class DialInfoWindow : public QWidget {
     std::function<QRect()> consoleGeometry;  // the console window on the screen
     // Places the call with the console's CTI commands (caller ID, then number).
     std::function<void(const QString &number, const QString &cid)> placeCall;
+    // The call controls keep the dial values and the caller ID last tried:
+    // a redial hands them over before it places the call.
+    std::function<void(const DialValues &)> setDialValues;
+    std::function<void(const QString &)> setLastTryCid;
     std::function<void(const QString &)> log;
     // The agent's state lets the strip dial again (the idle states).
     std::function<bool(int state)> idleState;

@@ -44,7 +44,6 @@ namespace {
 const QString REG_ROOT = QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\RX730\\CTI Agent_OCX");
 const QString REG_LOCATION = REG_ROOT + QStringLiteral("\\Location");
 const QString REG_LOGIN_INFO = REG_ROOT + QStringLiteral("\\LoginInfo");
-const QString REG_OUTBOUND_CID = REG_ROOT + QStringLiteral("\\OutboundCID");
 const QString DESIGN_CAPTION = QStringLiteral("전화걸기...");
 const QString CLOSE_HINT = QStringLiteral("종료");
 const QRect CLOSE_SPOT(311, 3, 22, 25);
@@ -472,8 +471,10 @@ void TfrmMakeCall_MV36::GetClipboard_Dail_Info() {
   }
   const QString number = MakeCall_TakenNumber(text);
   if (number.isEmpty()) return;
-  m_state.dial.lastDialNumber = number;
-  m_state.dial.dialNumber = number;
+  DialValues dial = m_state.dial;
+  dial.lastDialNumber = number;
+  dial.dialNumber = number;
+  if (m_links.setDialValues) m_links.setDialValues(dial);
   eDialNum->setText(number);
   eDialNum_Org->setText(number);
 }
@@ -649,14 +650,14 @@ void TfrmMakeCall_MV36::bMakeCallClick() {
   const auto checked = MakeCall_CheckInput(eDialNum->text(), eCID, m_state.login.compCode);
   if (!checked) return;
   const QString cid = *checked;
-  DialValues &dial = m_state.dial;
+  DialValues dial = m_state.dial;
   dial.showNumber = Only_Digits(eDialNum->text());
   dial.dialNumber = Only_Digits(eDialNum_Org->text());
   dial.dialCid = cid;
   dial.lastDialNumber = eDialNum->text();
   dial.defaultCid.clear();
-  Reg_WriteString(REG_OUTBOUND_CID, QStringLiteral("LAST_TRY_CID"), eCID->text());
-  m_state.settings.lastTryCid = eCID->text();
+  if (m_links.setDialValues) m_links.setDialValues(dial);
+  if (m_links.setLastTryCid) m_links.setLastTryCid(eCID->text());
   accept();
 }
 

@@ -3,8 +3,8 @@
 // caller ID the called party sees (a service number of the company), or takes
 // one of nine hot numbers (Ctrl+1 to Ctrl+9 anywhere in the application while
 // the dialog exists). The caller ID is checked against the company's rules;
-// on success number and caller ID are left in the console's dial values and
-// the dialog closes with "OK". It never talks to the CTI server.
+// on success number and caller ID go to the console's dial values (its call
+// controls keep them) and the dialog closes with "OK". It never talks to the CTI server.
 //
 // Created anew for each use and freed on close. Its queries run on its own
 // connection, opened per query.
@@ -68,6 +68,10 @@ class TfrmMakeCall_MV36 : public QDialog, public MessageTarget {
     std::function<bool()> historyOpen;         // the console's call-history panel is open
     // The console's mode text, which its call controls keep (cleared at close).
     std::function<void(const QString &)> setModeText;
+    // The call controls keep the dial values and the caller ID last tried:
+    // the dialog hands them over on "OK" (the values also for a taken number).
+    std::function<void(const DialValues &)> setDialValues;
+    std::function<void(const QString &)> setLastTryCid;
     // Text of the window under the mouse cursor (take-number mode 2).
     std::function<QString()> textUnderPointer;
     std::function<void(TfrmMakeCall_MV36 *)> closed;  // clears the console's reference

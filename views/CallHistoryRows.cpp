@@ -151,7 +151,7 @@ void TfrmCallHistory::playRecording(int row) {
 
 void TfrmCallHistory::callCaller(int row) {
   if (!m_links.state) return;
-  DialValues &dial = m_links.state->dial;
+  DialValues dial = m_links.state->dial;
   const HistoryLayout &l = History_Layout(m_kind);
   if (m_kind == HistoryKind::MissCall) {
     dial.defaultCid = text(row, l.calledShown);
@@ -166,14 +166,17 @@ void TfrmCallHistory::callCaller(int row) {
       dial.defaultCid.clear();
   }
   dial.dialNumber = text(row, l.realCaller);
+  if (m_links.setDialValues) m_links.setDialValues(dial);
   if (m_links.makeCall) m_links.makeCall(text(row, l.callerShown), 1);
 }
 
 void TfrmCallHistory::callCalled(int row) {
   if (!m_links.state) return;
   const HistoryLayout &l = History_Layout(m_kind);
-  m_links.state->dial.defaultCid.clear();
-  m_links.state->dial.dialNumber = text(row, l.realCalled);
+  DialValues dial = m_links.state->dial;
+  dial.defaultCid.clear();
+  dial.dialNumber = text(row, l.realCalled);
+  if (m_links.setDialValues) m_links.setDialValues(dial);
   if (m_links.makeCall) m_links.makeCall(text(row, l.calledShown), 1);
 }
 

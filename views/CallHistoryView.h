@@ -26,6 +26,7 @@ class QTableWidget;
 namespace qv {
 
 struct ConsoleState;
+struct DialValues;
 class ColumnWidths;
 class TdmMySql_MV36;
 
@@ -98,6 +99,9 @@ struct HistoryLinks {
   TdmMySql_MV36 *dataModule = nullptr;
   std::function<void()> stopAutoWait;                            // timeAutoWait
   std::function<void(const QString &shown, int mode)> makeCall;  // Agent_MakeCall_MV36
+  // The dial values, which the console's call controls keep: a row's dial
+  // hands its number and default caller ID over before makeCall.
+  std::function<void(const DialValues &)> setDialValues;
   std::function<int(const QString &agent, const QString &exten,  //
                     const QString &callNo)>
       playRecord;                                                             // MQ_Play_RecordFile

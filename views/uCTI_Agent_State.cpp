@@ -270,9 +270,11 @@ void TfrmCTI_Agent_State::pmExten_CallClick() {
                QStringLiteral("입력 오류"), MB_ICONWARNING | MB_SYSTEMMODAL | MB_OK);
     return;
   }
-  m_state->dial.showNumber = m_selExtension;
-  m_state->dial.dialNumber = m_selExtension;
-  m_state->dial.dialCid = m_state->login.exten;
+  DialValues dial = m_state->dial;
+  dial.showNumber = m_selExtension;
+  dial.dialNumber = m_selExtension;
+  dial.dialCid = m_state->login.exten;
+  if (m_setDialValues) m_setDialValues(dial);
   if (m_setModeText) m_setModeText(MODE_MAKECALL_AGENT);
   m_makeCall(m_selExtension, 3);
 }

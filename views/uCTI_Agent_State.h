@@ -42,6 +42,11 @@ class TfrmCTI_Agent_State : public QWidget, public qv::MessageTarget {
   }
   // The console's mode text, which its call controls keep.
   void setModeText(std::function<void(const QString &)> set) { m_setModeText = std::move(set); }
+  // The console's dial values, which its call controls keep ("내선통화" hands
+  // the colleague's extension over before it dials).
+  void setDialValues(std::function<void(const qv::DialValues &)> set) {
+    m_setDialValues = std::move(set);
+  }
   // Opens the transfer dialog modally with its number box preset to `exten`
   // and its caller-ID box to `cid` (clearing its routing choice first).
   void setTransferDialog(std::function<void(const QString &exten, const QString &cid)> dialog) {
@@ -102,6 +107,7 @@ class TfrmCTI_Agent_State : public QWidget, public qv::MessageTarget {
   std::function<void(const QString &, int)> m_makeCall;
   std::function<void(const QString &, const QString &)> m_transferDialog;
   std::function<void(const QString &)> m_setModeText;
+  std::function<void(const qv::DialValues &)> m_setDialValues;
   std::unique_ptr<qv::ThAgent_State_ZMQ> m_receiver;
   qv::AgentStateTable m_table;
   bool m_active = false;

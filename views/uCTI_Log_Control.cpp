@@ -485,10 +485,12 @@ void TfrmCTI_Log_Control::pmMackCallClick() {
     Log_Write(0, QStringLiteral("CTI LOG Control DIAL ==> 전화를 걸수 없음....."));
     return;
   }
-  m_state->dial.dialCid = m_selCid.trimmed();
-  m_state->dial.dialNumber = m_selCustomer.trimmed();
+  DialValues dial = m_state->dial;
+  dial.dialCid = m_selCid.trimmed();
+  dial.dialNumber = m_selCustomer.trimmed();
+  if (m_setDialValues) m_setDialValues(dial);
   Log_Write(0, QStringLiteral("CTI LOG Control DIAL ==> ANI:[%1] , CID:[%2]")
-                   .arg(m_state->dial.dialNumber, m_state->dial.dialCid));
+                   .arg(dial.dialNumber, dial.dialCid));
   sendMessage(m_hConsole, WM_DIAL, DIAL_DIRECT, 0);
 }
 

@@ -6,6 +6,7 @@
 // call, or puts the number on the reject list.
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "common/uRecords.h"
@@ -24,6 +25,7 @@ class QTimer;
 
 namespace qv {
 struct ConsoleState;
+struct DialValues;
 class TdmMySql_MV36;
 
 // Grid columns: 0..10 as the agent sees them (9 and 10 zero-width), 11 the
@@ -47,6 +49,11 @@ class TfrmCTI_Log_Control : public QWidget, public qv::MessageTarget {
   // The console whose state the view reads and writes and whose window
   // receives the dial and popup requests; the data module for the reject list.
   void setConsole(qv::ConsoleState *state, qv::HWND hConsole);
+  // The console's dial values, which its call controls keep: "전화걸기"
+  // hands the row's customer and caller ID over before it asks to dial.
+  void setDialValues(std::function<void(const qv::DialValues &)> set) {
+    m_setDialValues = std::move(set);
+  }
   void setDataModule(qv::TdmMySql_MV36 *dm) { m_dm = dm; }
 
   qv::LRESULT wndProc(const qv::Message &m) override;
@@ -102,6 +109,7 @@ class TfrmCTI_Log_Control : public QWidget, public qv::MessageTarget {
 
   qv::ConsoleState *m_state = nullptr;
   qv::HWND m_hConsole = 0;
+  std::function<void(const qv::DialValues &)> m_setDialValues;
   qv::TdmMySql_MV36 *m_dm = nullptr;
   std::unique_ptr<qv::TMySql_Log_Control> m_worker;
   bool m_active = false;

@@ -226,7 +226,7 @@ void TfrmExtension_MakeCall_MV36::InitTreeView() {
     ~Enable() { b->setEnabled(true); }
   } enable{bRefresh};
 
-  m_state.flags.agentListReady = false;
+  if (m_links.expectAgentList) m_links.expectAgentList();
   const int result = m_links.agentList ? m_links.agentList() : -1;
   if (result != 1) {
     messageBox(m_links.errorText ? m_links.errorText(result) : QString::number(result),
@@ -339,9 +339,11 @@ void TfrmExtension_MakeCall_MV36::bMakeCallClick() {
   if (!Get_Agent_State(ext))
     return refuse(QStringLiteral("상대방이 전화를 받을수 없는 상태 입니다.!!!") + BREAK +
                   QStringLiteral("잠시 후  다시 걸어주세요!!!!!"));
-  m_state.dial.showNumber = ext;
-  m_state.dial.dialNumber = ext;
-  m_state.dial.dialCid = own;
+  DialValues dial = m_state.dial;
+  dial.showNumber = ext;
+  dial.dialNumber = ext;
+  dial.dialCid = own;
+  if (m_links.setDialValues) m_links.setDialValues(dial);
   accept();
 }
 

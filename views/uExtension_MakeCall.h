@@ -6,8 +6,8 @@
 // consultation, a forced hang-up and a forced pick-up of that call.
 //
 // Created by the console on demand, shown modally, freed on close. On "OK"
-// the console's dial values hold the extension and the own extension as
-// caller ID; the console dials.
+// the extension and the own extension as caller ID go to the console's dial
+// values (its call controls keep them); the console dials.
 #include <QDialog>
 #include <QList>
 #include <QPair>
@@ -48,6 +48,8 @@ class TfrmExtension_MakeCall_MV36 : public QDialog {
     std::function<void(const QString &)> log;  // ShowListBox
     TdmMySql_MV36 *dataModule = nullptr;       // agents' extensions, extension check; live table
     std::function<int()> agentList;            // Get_MQ_AgentList
+    // Before the request: the reply is waited for (the dispatch keeps its flag).
+    std::function<void()> expectAgentList;
     std::function<QString(int)> errorText;     // CTI_MQ_ErrorToMsg
     std::function<QString(int)> stateText;     // CTIStateCodeToString
     std::function<int(const QString &agentId)> forceHangup;
@@ -56,6 +58,9 @@ class TfrmExtension_MakeCall_MV36 : public QDialog {
     std::function<bool()> historyOpen;          // the console's call-history panel is open
     // The console's mode text, which its call controls keep (cleared at close).
     std::function<void(const QString &)> setModeText;
+    // The call controls keep the dial values: the colleague's extension and
+    // the own one as caller ID go there on "전화걸기".
+    std::function<void(const DialValues &)> setDialValues;
     // A refused agent list marks the console as closing (its login sequence
     // keeps that flag).
     std::function<void()> beginClose;

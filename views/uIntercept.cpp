@@ -98,6 +98,14 @@ void TfrmIntercept_MV36::log(const QString &text) const {
   if (m_links.log) m_links.log(text);
 }
 
+void TfrmIntercept_MV36::interceptBusy(bool busy) const {
+  if (m_links.setInterceptBusy) m_links.setInterceptBusy(busy);
+}
+
+void TfrmIntercept_MV36::showWaitingCustomers(bool show) const {
+  if (m_links.setShowWaitingCustomers) m_links.setShowWaitingCustomers(show);
+}
+
 void TfrmIntercept_MV36::FormCreate() {
   m_savedTop = Reg_ReadInteger(REG_LOCATION, QStringLiteral("WaitCallX"));
   m_savedLeft = Reg_ReadInteger(REG_LOCATION, QStringLiteral("WaitCallY"));
@@ -178,21 +186,20 @@ void TfrmIntercept_MV36::adsg_CIDListButtonClick(int row, int col) {
   if (row < 0 || g_busy) return;
   g_busy = true;
   QPointer<TfrmIntercept_MV36> self(this);
-  CallFlags &f = m_state.flags;
   try {
-    f.showWaitingCustomers = false;
+    showWaitingCustomers(false);
     const int state = m_state.login.ctiState;
     if (state == 4 || state == 24) {
-      f.interceptBusy = true;
+      interceptBusy(true);
       const int answer = messageBox(
           QStringLiteral("현재 통화중인 콜을 끊고 다시 당겨겨받으셔야 합니다") +
               QStringLiteral("\r\n\r\n") + QStringLiteral("현재 통화중인 콜을 끊으시겠습니까?"),
           GUIDE, MB_YESNO | BOX);
       if (answer == IDYES) {
-        f.interceptBusy = false;
+        interceptBusy(false);
         const int r = m_links.hangup ? m_links.hangup() : -9;
         if (r != 1) messageBox(QStringLiteral("전화끊기 실패!!     "), FAILED, MB_OK | BOX);
-        f.interceptBusy = true;
+        interceptBusy(true);
         log(QStringLiteral(">>>>>>>>>>>>>>>>[bIntercept]Intercept::::::True"));
       }
     } else if (state == 25) {
@@ -200,7 +207,7 @@ void TfrmIntercept_MV36::adsg_CIDListButtonClick(int row, int col) {
                      QStringLiteral("녹음 청취를 취소해주세요"),
                  FAILED, MB_OK | BOX);
     } else {
-      f.interceptBusy = true;
+      interceptBusy(true);
       log(QStringLiteral(">>>>>>>>>>>>>>>>[bIntercept]Intercept22222::::::True"));
       const int draw = m_links.draw ? m_links.draw() : int(QRandomGenerator::global()->bounded(9));
       const int ms = interceptWaitMs(draw);
@@ -219,13 +226,13 @@ void TfrmIntercept_MV36::adsg_CIDListButtonClick(int row, int col) {
       log(QStringLiteral("당겨받기시작 ==> %1[%2]").arg(customer, m_state.login.agentId));
       const int r = m_links.intercept ? m_links.intercept(customer, m_state.login.agentId, 1) : -9;
       if (r == 1) {
-        f.interceptWait = true;
+        if (m_links.setInterceptWait) m_links.setInterceptWait(true);
         if (m_links.setModeText) m_links.setModeText(MODE_INTERCEPT_WAIT);
       } else {
-        f.showWaitingCustomers = true;
+        showWaitingCustomers(true);
         m_keepRequest = true;  // the close below must not take the request back
-        f.interceptWait = false;
-        f.interceptBusy = false;
+        if (m_links.setInterceptWait) m_links.setInterceptWait(false);
+        interceptBusy(false);
         log(QStringLiteral(">>>>>>>>>>>>>>>>[bIntercept] 당겨받기 실패!!"));
       }
       close();
@@ -256,7 +263,7 @@ void TfrmIntercept_MV36::closeEvent(QCloseEvent *e) {
     Reg_WriteInteger(REG_LOCATION, QStringLiteral("WaitCallY"), x());
     Reg_WriteString(REG_LOCATION, QStringLiteral("WaitCallOption"), QStringLiteral("2"));
   }
-  if (!m_keepRequest) m_state.flags.showWaitingCustomers = false;
+  if (!m_keepRequest) showWaitingCustomers(false);
   if (m_links.closed) m_links.closed(this);
   QWidget::closeEvent(e);
 }

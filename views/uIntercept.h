@@ -40,6 +40,12 @@ class TfrmIntercept_MV36 : public QWidget {
     std::function<void(TfrmIntercept_MV36 *)> closed;  // clears the console's reference
     // The console's mode text, which its call controls keep.
     std::function<void(const QString &)> setModeText;
+    // The console's pick-up flags: the dispatch keeps whether a pick-up is
+    // under way and whether the list is asked for, the call controls whether
+    // the agent waits for the picked-up call.
+    std::function<void(bool)> setInterceptBusy;
+    std::function<void(bool)> setShowWaitingCustomers;
+    std::function<void(bool)> setInterceptWait;
     // The random draw of 0 to 8 (tests fix it); default: the system's generator.
     std::function<int()> draw;
   };
@@ -76,6 +82,8 @@ class TfrmIntercept_MV36 : public QWidget {
   void FormCreate();
   void FormShow();
   void log(const QString &text) const;
+  void interceptBusy(bool busy) const;
+  void showWaitingCustomers(bool show) const;
 
   qv::ConsoleState &m_state;
   Links m_links;

@@ -64,6 +64,8 @@ class TestConsoleDial : public QObject {
     links.consoleGeometry = [this] { return console.frameGeometry(); };
     links.historyOpen = [this] { return historyOpen; };
     links.setModeText = [this](const QString &m) { rig->calls->setModeText(m); };
+    links.setDialValues = [this](const DialValues &d) { rig->calls->setDialValues(d); };
+    links.setLastTryCid = [this](const QString &cid) { rig->calls->setLastTryCid(cid); };
     links.placeCall = [this](const QString &number, const QString &cid) {
       rig->cti->CTI_MQ_SetCallerID(cid);
       rig->cti->CTI_MQ_Makecall(number, 4, true, 3);

@@ -58,6 +58,7 @@ struct TransferRig {
     ConsoleTransfer::Deps d;
     d.cti = call.cti.get();
     d.calls = [this] { return call.calls.get(); };
+    d.expectAgentList = [this] { call.dispatch->expectAgentList(); };
     d.dataModule = [this] { return &dm; };
     d.log = [this](const QString &t) { call.logs << t; };
     d.callLogPanelOpen = [] { return false; };

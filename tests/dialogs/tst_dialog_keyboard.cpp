@@ -28,6 +28,8 @@ class TestDialogKeyboard : public QObject {
       TfrmMakeCall_MV36::Links l;
       l.dataModule = &rig->dm;
       l.historyOpen = [] { return false; };
+      l.setDialValues = [this](const DialValues &dial) { rig->call.calls->setDialValues(dial); };
+      l.setLastTryCid = [this](const QString &cid) { rig->call.calls->setLastTryCid(cid); };
       auto *d = new TfrmMakeCall_MV36(rig->call.state, l);
       d->show();
       return {d, d->eDialNum};
@@ -37,6 +39,7 @@ class TestDialogKeyboard : public QObject {
       l.dataModule = &rig->dm;
       CtiRequestClient *cti = rig->call.cti.get();
       l.agentList = [cti] { return cti->Get_MQ_AgentList(); };
+      l.expectAgentList = [this] { rig->call.dispatch->expectAgentList(); };
       l.stateText = [](int c) { return stateText(c); };
       auto *d = new TfrmExtension_MakeCall_MV36(rig->call.state, l);
       d->show();

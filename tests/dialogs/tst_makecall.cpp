@@ -72,6 +72,12 @@ class TestMakeCall : public QObject {
     links.closed = [this](TfrmMakeCall_MV36 *) { ++m_closedCalls; };
     // The console's call controls keep the mode text; here the test does.
     links.setModeText = [this](const QString &m) { m_state.modeText = m; };
+    // So do the dial values and the caller ID last tried (with its stored copy).
+    links.setDialValues = [this](const DialValues &dial) { m_state.dial = dial; };
+    links.setLastTryCid = [this](const QString &cid) {
+      Reg_WriteString(REG_ROOT + "\\OutboundCID", "LAST_TRY_CID", cid);
+      m_state.settings.lastTryCid = cid;
+    };
     auto *d = new TfrmMakeCall_MV36(m_state, links);
     d->eCID->setText(cid);
     d->show();

@@ -105,6 +105,8 @@ class TestPointerText : public QObject {
     state.login.serverIp = QStringLiteral("127.0.0.1");
     qv::test::MsgBoxRecorder boxes;
     TfrmMakeCall_MV36::Links links;  // the platform's own pointer text
+    // The console's call controls keep the dial values; here the test does.
+    links.setDialValues = [&state](const DialValues &dial) { state.dial = dial; };
     auto *d = new TfrmMakeCall_MV36(state, links);
     d->move(0, 0);
     d->show();

@@ -53,6 +53,7 @@ struct Rig {
     board.setMakeCall([this](const QString &n, int mode) { calls.append({n, mode}); });
     // The console's call controls keep the mode text; here the rig does.
     board.setModeText([this](const QString &m) { state.modeText = m; });
+    board.setDialValues([this](const DialValues &d) { state.dial = d; });
     board.resize(608, 252);
     board.show();
     QVERIFY(QTest::qWaitForWindowExposed(&board));

@@ -173,6 +173,8 @@ class tst_cti_log_control : public QObject {
 
     m_view = std::make_unique<TfrmCTI_Log_Control>();
     m_view->setConsole(&m_state, m_console->handle());
+    // The console's call controls keep the dial values; here the test does.
+    m_view->setDialValues([this](const DialValues &dial) { m_state.dial = dial; });
     m_view->setDataModule(m_dm.get());
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));

@@ -76,6 +76,7 @@ class TestExtensionMakeCall : public QObject {
     l.dataModule = dm.get();
     CtiRequestClient *cti = rig->cti.get();
     l.agentList = [cti] { return cti->Get_MQ_AgentList(); };
+    l.expectAgentList = [this] { rig->dispatch->expectAgentList(); };
     l.errorText = [](int c) { return CtiRequestClient::CTI_MQ_ErrorToMsg(c); };
     l.stateText = [](int c) { return stateText(c); };
     l.forceHangup = [cti](const QString &id) { return cti->CTI_MQ_ForceHangup(id); };
@@ -84,6 +85,7 @@ class TestExtensionMakeCall : public QObject {
     };
     l.changeState = [cti](int s) { return cti->CTI_MQ_AgentChangeState(s); };
     l.setModeText = [this](const QString &m) { rig->calls->setModeText(m); };
+    l.setDialValues = [this](const DialValues &d) { rig->calls->setDialValues(d); };
     // The console's login sequence keeps the closing flag; here the rig does.
     l.beginClose = [this] { rig->state.closing = true; };
     return l;
@@ -485,6 +487,8 @@ class TestExtensionMakeCall : public QObject {
     cl.dataModule = [this] { return dm.get(); };
     cl.cti = [this] { return rig->cti.get(); };
     cl.setModeText = [this](const QString &m) { rig->calls->setModeText(m); };
+    cl.setDialValues = [this](const DialValues &d) { rig->calls->setDialValues(d); };
+    cl.expectAgentList = [this] { rig->dispatch->expectAgentList(); };
     ConsoleDial windows(rig->state, &console, cl);
     rig->callHooks.extensionTree = [&] { return windows.extensionTree(); };
     rig->rebuild();

@@ -80,6 +80,8 @@ class tst_history_views : public QObject {
     l.makeCall = [this](const QString &shown, int mode) {
       m_side.dials.append({shown, mode, m_state.dial.dialNumber, m_state.dial.defaultCid});
     };
+    // The console's call controls keep the dial values; here the test does.
+    l.setDialValues = [this](const DialValues &dial) { m_state.dial = dial; };
     l.playRecord = [this](const QString &a, const QString &e, const QString &no) {
       m_side.plays << a + "/" + e + "/" + no;
       return 1;
