@@ -11,7 +11,11 @@ namespace qv {
 inline const QString REG_BASE = QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\RX730\\CTI Agent_OCX");
 inline const QString REG_KEY = QStringLiteral("SOFTWARE\\RX730\\CTI Agent_OCX");
 
-// Flags read from the settings store (see readConsoleSettings).
+// Flags read from the settings store (see readConsoleSettings). The console
+// form reads them all at start; afterwards each has one writer, where the
+// agent changes it, which also stores it: the settings dialog its options,
+// the dial dialog makeCallOption, the call controls lastTryCid, the form
+// debugMode.
 struct ConsoleSettings {
   QString version;
   bool debugMode = false;

@@ -166,7 +166,7 @@ struct ConsoleState {
   LoginData login;
   CurrentCall call;
   DialValues dial;  // the call controls
-  ConsoleSettings settings;
+  ConsoleSettings settings;  // read by the form at start; its comment names the writers
   AgentOptions agent;
   DbAccount db;
   PopupShared popup;  // each field names its writer

@@ -153,6 +153,12 @@ class EventDispatch : public QObject {
     m_state.call.dbRouting = dbRouting;
     m_state.call.cidServer = cidServer;
   }
+  // A row of the customer log taken as the current call.
+  void setRowCall(const QString &callId, const QString &ani, const QString &dnis) {
+    m_state.call.callId = callId;
+    m_state.call.ani = ani;
+    m_state.call.dnis = dnis;
+  }
   // The waiting customers' flags (CallFlags::interceptBusy and
   // showWaitingCustomers): only the dispatch writes them; the waiting
   // customers' dialog sets them here.

@@ -14,6 +14,7 @@
 #include "common/uUtil.h"
 #include "console/CallControls.h"
 #include "console/ConsoleTransfer.h"
+#include "console/EventDispatch.h"
 #include "console/uMain.h"
 #include "views/uCTI_Agent_State.h"
 #include "views/uCTI_Log_Control.h"
@@ -156,12 +157,20 @@ HRESULT TaxQuorvane_Main::Agent_Init() {
   frmMain_MV36_Agent->hStateBoard_Handle = frmCTI_Agent_State->handle();
   place(Panel4, frmCTI_Agent_State);
 
-  // The log view writes the console's call values, hands its dial values to
-  // the call controls and asks the console to dial or to pass a row to the
-  // host; its reject list goes through the module.
+  // The log view hands a row's call values to the event dispatch and its dial
+  // values to the call controls, and asks the console to dial or to pass a
+  // row to the host; its reject list goes through the module.
   frmCTI_Log_Control->setConsole(&frmMain_MV36_Agent->state(), frmMain_MV36_Agent->handle());
   frmCTI_Log_Control->setDialValues(
       [console](const DialValues &dial) { console->calls().setDialValues(dial); });
+  frmCTI_Log_Control->setCallHooks(
+      {[console](const QString &callId, const QString &ani, const QString &dnis) {
+         console->dispatch().setRowCall(callId, ani, dnis);
+       },
+       [console](const QString &serviceNo, const QString &mainNo, const QString &dbRouting,
+                 const QString &cidServer) {
+         console->dispatch().setCallService(serviceNo, mainNo, dbRouting, cidServer);
+       }});
   frmCTI_Log_Control->setDataModule(dmMySql_MV36.get());
   return S_OK;
 }

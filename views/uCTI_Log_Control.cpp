@@ -408,11 +408,7 @@ void TfrmCTI_Log_Control::takeRowValues(int row) {
   m_selCalled = cell(9);
   m_selCid = cell(10);
   m_rowCallId = cell(11);
-  if (m_state) {
-    m_state->call.callId = m_rowCallId;
-    m_state->call.ani = cell(2);
-    m_state->call.dnis = cell(10);
-  }
+  if (m_callHooks.takeRow) m_callHooks.takeRow(m_rowCallId, cell(2), cell(10));
 }
 
 void TfrmCTI_Log_Control::sendPopup() {
@@ -424,10 +420,15 @@ void TfrmCTI_Log_Control::sendPopup() {
   // must be the row's own (column 10), not the last ring's. The ring's value
   // comes back afterwards, so a later ring that matches no service still
   // carries it.
-  const QString ringService = m_state->call.serviceNo;
-  m_state->call.serviceNo = m_state->call.dnis;
+  const qv::CurrentCall &call = m_state->call;
+  const QString ringService = call.serviceNo;
+  const auto setService = [&](const QString &serviceNo) {
+    if (m_callHooks.setService)
+      m_callHooks.setService(serviceNo, call.mainNo, call.dbRouting, call.cidServer);
+  };
+  setService(call.dnis);
   sendMessage(m_hConsole, WM_POPUP);
-  m_state->call.serviceNo = ringService;
+  setService(ringService);
 }
 
 bool TfrmCTI_Log_Control::eventFilter(QObject *watched, QEvent *e) {

@@ -46,7 +46,7 @@ class TfrmCTI_Log_Control : public QWidget, public qv::MessageTarget {
   explicit TfrmCTI_Log_Control(QWidget *parent = nullptr);  // FormCreate
   ~TfrmCTI_Log_Control() override;
 
-  // The console whose state the view reads and writes and whose window
+  // The console whose state the view reads and whose window
   // receives the dial and popup requests; the data module for the reject list.
   void setConsole(qv::ConsoleState *state, qv::HWND hConsole);
   // The console's dial values, which its call controls keep: "전화걸기"
@@ -54,6 +54,16 @@ class TfrmCTI_Log_Control : public QWidget, public qv::MessageTarget {
   void setDialValues(std::function<void(const qv::DialValues &)> set) {
     m_setDialValues = std::move(set);
   }
+  // The console's current call, which its event dispatch keeps: a row taken
+  // (double click, menu) becomes the current call, and the popup request
+  // carries the row's service number.
+  struct CallHooks {
+    std::function<void(const QString &callId, const QString &ani, const QString &dnis)> takeRow;
+    std::function<void(const QString &serviceNo, const QString &mainNo, const QString &dbRouting,
+                       const QString &cidServer)>
+        setService;
+  };
+  void setCallHooks(CallHooks hooks) { m_callHooks = std::move(hooks); }
   void setDataModule(qv::TdmMySql_MV36 *dm) { m_dm = dm; }
 
   qv::LRESULT wndProc(const qv::Message &m) override;
@@ -110,6 +120,7 @@ class TfrmCTI_Log_Control : public QWidget, public qv::MessageTarget {
   qv::ConsoleState *m_state = nullptr;
   qv::HWND m_hConsole = 0;
   std::function<void(const qv::DialValues &)> m_setDialValues;
+  CallHooks m_callHooks;
   qv::TdmMySql_MV36 *m_dm = nullptr;
   std::unique_ptr<qv::TMySql_Log_Control> m_worker;
   bool m_active = false;

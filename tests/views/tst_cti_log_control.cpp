@@ -173,8 +173,16 @@ class tst_cti_log_control : public QObject {
 
     m_view = std::make_unique<TfrmCTI_Log_Control>();
     m_view->setConsole(&m_state, m_console->handle());
-    // The console's call controls keep the dial values; here the test does.
+    // The console's call controls keep the dial values and its event dispatch
+    // the current call; here the test does.
     m_view->setDialValues([this](const DialValues &dial) { m_state.dial = dial; });
+    m_view->setCallHooks({[this](const QString &callId, const QString &ani, const QString &dnis) {
+                            m_state.call.callId = callId;
+                            m_state.call.ani = ani;
+                            m_state.call.dnis = dnis;
+                          },
+                          [this](const QString &serviceNo, const QString &, const QString &,
+                                 const QString &) { m_state.call.serviceNo = serviceNo; }});
     m_view->setDataModule(m_dm.get());
     m_view->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_view.get()));
