@@ -38,7 +38,9 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableWidget>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <atomic>
@@ -591,25 +593,50 @@ bool uiStall(int seconds) {
     return false;
   }
 
-  // A ring every 2 s: answered half a second later, ended by the caller a
-  // second after that.
-  SiteChanges changes(*sim, exts);
-  int rings = 0;
-  QTimer calls;
-  QObject::connect(&calls, &QTimer::timeout, [&] {
-    const auto a = sim->agent(QStringLiteral("4001"));
-    if (!a || a->callId.size()) return;
-    sim->setAgentState(QStringLiteral("4001"), 3);
-    if (sim->ring(QStringLiteral("4001"), ANI, DNIS).isEmpty()) return;
-    ++rings;
-    QTimer::singleShot(500, answer, [answer] { answer->click(); });
-    QTimer::singleShot(1500, answer, [&sim] { sim->hangup(QStringLiteral("4001")); });
+  // The site's changes and the calls are driven from a thread of their own:
+  // each call into the simulator waits for its worker, which is not the
+  // control's time and must not hold the control's thread.
+  QThread driver;
+  driver.start();
+  QObject driverContext;
+  driverContext.moveToThread(&driver);
+  const auto onDriver = [&](const std::function<void()> &fn) {
+    QMetaObject::invokeMethod(&driverContext, fn, Qt::BlockingQueuedConnection);
+  };
+  std::unique_ptr<SiteChanges> changes;
+  std::unique_ptr<QTimer> calls;
+  std::atomic<int> rings{0};
+  // Its objects go on its thread, then the thread, on every way out.
+  auto stopDriver = std::make_unique<QScopeGuard<std::function<void()>>>([&] {
+    onDriver([&] {
+      calls.reset();
+      changes.reset();
+    });
+    driver.quit();
+    driver.wait();
+  });
+  // A ring every 2 s: answered (the agent's click, on the control's thread)
+  // half a second later, ended by the caller a second after that.
+  onDriver([&] {
+    changes = std::make_unique<SiteChanges>(*sim, exts);
+    calls = std::make_unique<QTimer>();
+    QObject::connect(calls.get(), &QTimer::timeout, [&] {
+      const auto a = sim->agent(QStringLiteral("4001"));
+      if (!a || a->callId.size()) return;
+      sim->setAgentState(QStringLiteral("4001"), 3);
+      if (sim->ring(QStringLiteral("4001"), ANI, DNIS).isEmpty()) return;
+      ++rings;
+      QTimer::singleShot(500, [answer] {
+        QMetaObject::invokeMethod(answer, &QAbstractButton::click, Qt::QueuedConnection);
+      });
+      QTimer::singleShot(1500, [&sim] { sim->hangup(QStringLiteral("4001")); });
+    });
   });
   StallMeter meter;
   meter.start();
-  calls.start(2000);
+  onDriver([&] { calls->start(2000); });
   runFor(seconds * 1000);
-  calls.stop();
+  onDriver([&] { calls->stop(); });
   meter.stop();
   runFor(2000);
 
@@ -622,7 +649,7 @@ bool uiStall(int seconds) {
   const double bareP99 = b.value(0).toDouble(), bareMax = b.value(1).toDouble();
   const Stats m = meter.stats();
   std::printf("ui_stall_ms: p99_ms=%.1f max_ms=%.1f ratio_p99=%.2f (%d rings in %d s)\n", m.p99,
-              meter.max(), bareP99 > 0 ? m.p99 / bareP99 : 0.0, rings, seconds);
+              meter.max(), bareP99 > 0 ? m.p99 / bareP99 : 0.0, rings.load(), seconds);
   std::printf("ui_stall_ms.baseline: p99_ms=%.1f max_ms=%.1f (bare window, same %d ms timer)\n",
               bareP99, bareMax, StallMeter::INTERVAL_MS);
 
@@ -640,6 +667,7 @@ bool uiStall(int seconds) {
   sender.join();
   std::printf("huge_event_stall_ms: value=%.1f\n", meter.max());
   std::fflush(stdout);
+  stopDriver.reset();
   f.callResult(dispid::Agent_Logout, {});
   runFor(500);
   return true;
