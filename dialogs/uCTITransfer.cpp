@@ -345,7 +345,7 @@ void TfrmCTITransfer_MV36::FormShow() {
     eCID->setText(!m_state.call.dnis.isEmpty()
                       ? m_state.call.dnis
                       : Reg_ReadString(REG_OUTBOUND_CID, QStringLiteral("LAST_TRY_CID")));
-    eCID->setEnabled(m_links.cidEditable && m_links.cidEditable());
+    eCID->setEnabled(m_state.dial.cidEditable);
     if (m_links.dataModule) m_links.dataModule->SELECT_cti_agent_list(QString());
     InitTreeView();
     if (m_state.call.dbRouting.compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0) {

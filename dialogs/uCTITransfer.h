@@ -62,7 +62,6 @@ class TfrmCTITransfer_MV36 : public QDialog {
     std::function<int(const QString &, const QString &, int)> transferCallQx;  // ..._Qx
     std::function<void()> hold;                          // hold/retrieve (bHoldClick)
     std::function<void()> hangup;                        // bAgent_HangupClick
-    std::function<bool()> cidEditable;                   // caller-ID edit switch
     // The call controls keep the dial values: the caller ID goes there.
     std::function<void(const qv::DialValues &)> setDialValues;
     std::function<bool()> callLogPanelOpen;              // the console's history panel
