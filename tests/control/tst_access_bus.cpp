@@ -88,12 +88,7 @@ class tst_access_bus : public QObject {
 
     const QList<int> ports = freePortsBelowEphemeral(3);
     QCOMPARE(ports.size(), 3);
-    sim::SimConfig cfg =
-        simtest::consoleConfig(simtest::consoleEventPortFirst(), {ports[0], ports[1]}, ports[2]);
-    cfg.queueIntervalMs = 0;
-    cfg.stateIntervalMs = 1000;
-    cfg.scenario = QStringLiteral("site");
-    cfg.demoAgents = {QStringLiteral("agent03:4003"), QStringLiteral("agent04:4004")};
+    const sim::SimConfig cfg = simtest::colleaguesConfig(ports);
     sim = std::make_unique<sim::CtiSimulator>(cfg);
     QString error;
     QVERIFY2(sim->start(&error), qPrintable(error));

@@ -84,12 +84,7 @@ class tst_keys_e2e : public QObject {
   bool startSim() {
     const QList<int> ports = test::freePortsBelowEphemeral(3);
     if (ports.size() != 3) return false;
-    sim::SimConfig cfg =
-        simtest::consoleConfig(simtest::consoleEventPortFirst(), {ports[0], ports[1]}, ports[2]);
-    cfg.queueIntervalMs = 0;
-    cfg.stateIntervalMs = 1000;
-    cfg.scenario = QStringLiteral("site");
-    cfg.demoAgents = {QStringLiteral("agent03:4003"), QStringLiteral("agent04:4004")};
+    const sim::SimConfig cfg = simtest::colleaguesConfig(ports);
     e.sim = std::make_unique<sim::CtiSimulator>(cfg);
     if (!e.sim->start()) return false;
     qputenv("QV_CTI_REQUEST_PORT", QByteArray::number(ports[0]));

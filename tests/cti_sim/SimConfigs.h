@@ -47,4 +47,17 @@ inline sim::SimConfig consoleConfig(int eventPortFirst, const QList<int> &reques
   return c;
 }
 
+// The console's simulator with agent01's two colleagues of the fixture
+// database on the board (agent03 at 4003, agent04 at 4004), their states sent
+// every second; `ports` are the request, second request and state ports.
+inline sim::SimConfig colleaguesConfig(const QList<int> &ports) {
+  sim::SimConfig c = consoleConfig(consoleEventPortFirst(), {ports.value(0), ports.value(1)},
+                                   ports.value(2));
+  c.queueIntervalMs = 0;
+  c.stateIntervalMs = 1000;
+  c.scenario = QStringLiteral("site");
+  c.demoAgents = {QStringLiteral("agent03:4003"), QStringLiteral("agent04:4004")};
+  return c;
+}
+
 }  // namespace qv::simtest

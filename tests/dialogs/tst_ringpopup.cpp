@@ -81,10 +81,10 @@ class TestRingPopup : public QObject {
   QString m_mapOut;
   QList<TfrmRingPopup_MV36 *> m_closed;
 
-  TfrmRingPopup_MV36 *open(const QString &callId, const QString &ani, const QString &dnis = {},
-                           bool ringView = true, int linkPosition = 0) {
+  // The console's event dispatch keeps the current call and the log; here
+  // the test does.
+  TfrmRingPopup_MV36::Links rigLinks() {
     TfrmRingPopup_MV36::Links links;
-    // The console's event dispatch keeps the current call; here the test does.
     links.setCallService = [this](const QString &serviceNo, const QString &mainNo,
                                   const QString &dbRouting, const QString &cidServer) {
       m_state.call.serviceNo = serviceNo;
@@ -93,6 +93,12 @@ class TestRingPopup : public QObject {
       m_state.call.cidServer = cidServer;
     };
     links.log = [this](const QString &t) { m_log << t; };
+    return links;
+  }
+
+  TfrmRingPopup_MV36 *open(const QString &callId, const QString &ani, const QString &dnis = {},
+                           bool ringView = true, int linkPosition = 0) {
+    TfrmRingPopup_MV36::Links links = rigLinks();
     links.dataModule = m_dm.get();
     links.closed = [this](TfrmRingPopup_MV36 *p) { m_closed << p; };
     auto *p = new TfrmRingPopup_MV36(m_state, links);
@@ -455,26 +461,12 @@ class TestRingPopup : public QObject {
     QFETCH(bool, reachable);
     QFETCH(QString, callId);
     std::optional<test::ScopedEnv> port;
-    if (!reachable) {
-      QTcpServer probe;
-      QVERIFY(probe.listen(QHostAddress::LocalHost));
-      const quint16 free = probe.serverPort();
-      probe.close();
-      port.emplace("QV_DB_PORT", QByteArray::number(free));
-    }
+    if (!reachable) port.emplace("QV_DB_PORT", QByteArray::number(test::closedPort()));
     TdmMySql_MV36 dm;
     dm.setLogin({"agent01", "demo1234", "DEMO", qv::test::dbHost()});
     dm.setCompanyKey(KEY);
-    TfrmRingPopup_MV36::Links links;
-    links.setCallService = [this](const QString &serviceNo, const QString &mainNo,
-                                  const QString &dbRouting, const QString &cidServer) {
-      m_state.call.serviceNo = serviceNo;
-      m_state.call.mainNo = mainNo;
-      m_state.call.dbRouting = dbRouting;
-      m_state.call.cidServer = cidServer;
-    };
+    TfrmRingPopup_MV36::Links links = rigLinks();
     links.dataModule = &dm;
-    links.log = [this](const QString &t) { m_log << t; };
     qv::test::MsgBoxRecorder boxes;
     QPointer<TfrmRingPopup_MV36> p = new TfrmRingPopup_MV36(m_state, links);
     p->eCallID->setText(callId);
@@ -614,15 +606,7 @@ class TestRingPopup : public QObject {
 
     m_state.settings.personCallServer = true;
     FakeBridge bridge;
-    TfrmRingPopup_MV36::Links links;
-    links.setCallService = [this](const QString &serviceNo, const QString &mainNo,
-                                  const QString &dbRouting, const QString &cidServer) {
-      m_state.call.serviceNo = serviceNo;
-      m_state.call.mainNo = mainNo;
-      m_state.call.dbRouting = dbRouting;
-      m_state.call.cidServer = cidServer;
-    };
-    links.log = [this](const QString &t) { m_log << t; };
+    TfrmRingPopup_MV36::Links links = rigLinks();
     HWND target = 0;
     links.bridgeWindow = [&target] { return target; };
     // The console's call-server sends keep the packet; here the test does.
