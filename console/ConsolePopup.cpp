@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include "console/LoginSequence.h"
 #include "console/PartnerLinks.h"
 
 namespace qv {
@@ -18,13 +19,15 @@ ConsolePopup::ConsolePopup(ConsoleState &state, QWidget *owner,
 
 ConsolePopup::~ConsolePopup() { delete m_spare.data(); }
 
-void ConsolePopup::connect(CallControls &calls, EventDispatch &d, PartnerLinks &partners) {
+void ConsolePopup::connect(CallControls &calls, EventDispatch &d, PartnerLinks &partners,
+                           LoginSequence &login) {
   PartnerLinks *links = &partners;
   m_bridge = [links] { return links->bridgeWindow(); };
   m_pendingPacket = [links](const QString &packet) { links->sends().setPendingPacket(packet); };
   calls.hooks().closePopup = [this] { return closeNewest(); };
   d.hooks().ringPopup = [this](const RingPopupData &p) { open(p); };
   d.hooks().forgetMap = [this] { TfrmRingPopup_MV36::forgetMap(m_state); };
+  login.hooks().forgetMap = d.hooks().forgetMap;
   EventDispatch *dispatch = &d;
   m_callService = [dispatch](const QString &serviceNo, const QString &mainNo,
                              const QString &dbRouting, const QString &cidServer) {

@@ -17,6 +17,7 @@ namespace qv {
 
 class TdmMySql_MV36;
 class PartnerLinks;
+class LoginSequence;
 
 class ConsolePopup {
  public:
@@ -28,8 +29,10 @@ class ConsolePopup {
   ConsolePopup &operator=(const ConsolePopup &) = delete;
 
   // A ring opens a popup; a call end may close the newest; the popup hands
-  // its packet to the partners' call-server bridge.
-  void connect(CallControls &calls, EventDispatch &d, PartnerLinks &partners);
+  // its packet to the partners' call-server bridge; a ring and a login forget
+  // the map viewer of the call before.
+  void connect(CallControls &calls, EventDispatch &d, PartnerLinks &partners,
+               LoginSequence &login);
 
   // The call-server bridge's window (0 while there is none).
   void setBridgeWindow(std::function<HWND()> bridge) { m_bridge = std::move(bridge); }

@@ -131,7 +131,6 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   login.recoveryClose = [this] { return closeConsole(CloseKind::Recovery); };
   login.callServerEntry = [this](bool on) { pmCallServer->setEnabled(on); };
   login.stopAutoWait = [this] { timeAutoWait->stop(); };
-  login.forgetMap = [this] { TfrmRingPopup_MV36::forgetMap(m_state); };
   login.hostNotify = hostNotify;
   login.viewsNotify = [this](unsigned code, const QString &text) {
     for (HWND h : {hLogView_Handle, hStateBoard_Handle})
@@ -190,7 +189,7 @@ TfrmMain_MV36_Agent::TfrmMain_MV36_Agent(QWidget *parent)
   m_login->connectDispatch(*m_dispatch);
   m_login->connectCalls(*m_calls);
   m_partners->connect(*m_dispatch, *m_login);
-  m_popup->connect(*m_calls, *m_dispatch, *m_partners);
+  m_popup->connect(*m_calls, *m_dispatch, *m_partners, *m_login);
   m_dial->connect(*m_calls, *m_dispatch, *m_cti);
   m_transfer->connect(*m_calls, *m_dispatch, *m_view);
   m_waiting->connect(*m_dispatch, *m_calls);
