@@ -524,9 +524,11 @@ class TestLogin : public QObject {
     registry::writeString(registry::Root::CurrentUser, key + "\\LoginInfo", "PERSON_CALL_SERVER",
                           "Y");
     makeConsole();
+    form->state().mapOpened = true;  // a map viewer of a call before
     QCOMPARE(form->fAgent_Login("agent01", "demo1234", "DEMO", "127.0.0.1", "4001"), 1);
     registry::deleteKey(registry::Root::CurrentUser, key);
     const ConsoleState &st = form->state();
+    QVERIFY(!st.mapOpened);  // the login forgets it
     QCOMPARE(st.login.compKey, QStringLiteral("dk01"));
     QCOMPARE(st.login.ctiState, -1);  // the CTI login is still to come
     QVERIFY(st.agentCount > 0);
